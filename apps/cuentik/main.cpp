@@ -1,0 +1,9 @@
+#include "counting/menu.h"
+#include "platform/console.h"
+
+// cuentik: the menu with the Spanish edition, which CMakeLists.txt links in.
+int main()
+{
+    prepare_console();
+    return run_menu();
+}

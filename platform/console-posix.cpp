@@ -1,0 +1,9 @@
+#include <csignal>
+
+#include "platform/console.h"
+
+void prepare_console()
+{
+    // A closed pipe then fails the write with EPIPE, which the stream notes.
+    std::signal(SIGPIPE, SIG_IGN);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// Gets the process ready for console use before anything is written. On POSIX,
+// a reader that goes away then fails a write instead of ending the process.
+void prepare_console();
+
+// Runs a command line through the platform's command interpreter, as the C
+// runtime's system() does, and returns what it gives back.
+int run_command(const char* command);
