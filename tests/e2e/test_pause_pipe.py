@@ -1,0 +1,118 @@
+"""The pause with standard input on a pipe that stays open: the English edition
+waits for one more byte after each program, and at no other time; the Spanish
+edition never waits."""
+
+import os
+import select
+import subprocess
+import time
+import unittest
+
+import console
+from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
+
+# Long enough that a pause which did not wait would have ended the process.
+WAIT_SECONDS = 0.5
+
+PROGRAM_ENDS = [
+    (b"1\n", [MENU, *range(1, 11)]),
+    (b"4\n", [MENU, 3, 2, 1]),
+    (b"6 3\n", [MENU, NUMBER, 1, 2, 3]),
+    (b"7\n4\n8\n", [MENU, LOWER, HIGHER, 4, 6, 8]),
+    (b"7\n3\n", [MENU, LOWER, NOT_EVEN]),
+    (b"7\n4\n4\n", [MENU, LOWER, HIGHER, ORDER]),
+    (b"7\n4\nabc\n", [MENU, LOWER, HIGHER]),
+    # The byte after the selection is already in the stream's buffer; the
+    # pause reads the descriptor, as the command interpreter does.
+    (b"5\nx", [MENU, 99, 97, 95, 93, 91]),
+]
+
+NO_PROGRAM = [b"0\n", b"8\n", b"abc\n", b"2147483648\n"]
+
+
+class OpenPipe:
+    """A running edition whose standard input stays open until closed."""
+
+    def __init__(self, edition, stdin):
+        self.process = subprocess.Popen(
+            console.command(edition),
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
+        self.output = b""
+        self.process.stdin.write(stdin)
+        self.process.stdin.flush()
+
+    def read_until(self, text, timeout=30):
+        """Collects standard output until it ends with `text` or the time runs out."""
+        deadline = time.monotonic() + timeout
+        while not console.to_console_text(self.output).endswith(text):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
+                break
+            chunk = os.read(self.process.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            self.output += chunk
+        return console.to_console_text(self.output)
+
+    def finish(self, timeout=30):
+        self.process.stdin.close()
+        self.output += self.process.stdout.read()
+        stderr = self.process.stderr.read()
+        return console.to_console_text(self.output), stderr, self.process.wait(timeout)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            stream.close()
+
+
+class PauseOnAPipeTest(unittest.TestCase):
+    english, spanish = EDITIONS
+
+    def start(self, edition, stdin):
+        pipe = OpenPipe(edition, stdin)
+        self.addCleanup(pipe.close)
+        return pipe
+
+    def test_english_waits_for_one_byte_after_each_program(self):
+        for stdin, pieces in PROGRAM_ENDS:
+            with self.subTest(stdin=stdin):
+                pipe = self.start(self.english, stdin)
+                waiting = console.expected_output(self.english, pieces) + console.PAUSE_PROMPT
+                self.assertEqual(pipe.read_until(waiting), waiting)
+                time.sleep(WAIT_SECONDS)
+                self.assertIsNone(pipe.process.poll(), "the pause did not wait")
+                pipe.process.stdin.write(b"y")
+                pipe.process.stdin.flush()
+                self.assertEqual(pipe.process.wait(30), 0)
+                stdout, stderr, status = pipe.finish()
+                self.assertEqual(stdout, console.expected_output(self.english, [*pieces, END]))
+                self.assertEqual((stderr, status), (b"", 0))
+
+    def test_spanish_never_waits(self):
+        for stdin, pieces in PROGRAM_ENDS:
+            with self.subTest(stdin=stdin):
+                pipe = self.start(self.spanish, stdin)
+                self.assertEqual(pipe.process.wait(30), 0)
+                stdout, stderr, _ = pipe.finish()
+                self.assertEqual(stdout, console.expected_output(self.spanish, pieces))
+                self.assertEqual(stderr, b"")
+
+    def test_no_pause_without_a_program(self):
+        for edition in EDITIONS:
+            for stdin in NO_PROGRAM:
+                with self.subTest(edition=edition.name, stdin=stdin):
+                    pipe = self.start(edition, stdin)
+                    self.assertEqual(pipe.process.wait(30), 0)
+                    stdout, stderr, _ = pipe.finish()
+                    self.assertEqual(stdout, edition.menu_prompt)
+                    self.assertEqual(stderr, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,40 @@
+"""Every case of the table, in both editions: exact bytes on standard output,
+nothing on standard error, status 0."""
+
+import concurrent.futures
+import os
+import unittest
+
+import console
+from cases import CASES
+from console import EDITIONS, END, HIGHER, LOWER, MENU, NUMBER
+
+
+class SessionTest(unittest.TestCase):
+    def test_case_table(self):
+        runs = [(edition, case) for edition in EDITIONS for case in CASES]
+        # Each start costs little natively but a fraction of a second under Wine.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            results = list(pool.map(lambda run: console.run(run[0], run[1][1]), runs))
+        for (edition, (name, stdin, pieces)), result in zip(runs, results):
+            with self.subTest(edition=edition.name, case=name, stdin=stdin):
+                self.assertEqual(result.stdout, console.expected_output(edition, pieces))
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.status, 0)
+
+    def test_arguments_and_locale_change_nothing(self):
+        env = dict(os.environ, LC_ALL="de_DE.UTF-8", LANG="es_ES.UTF-8")
+        for edition in EDITIONS:
+            for stdin, pieces in (
+                (b"7\n-1000\n1000\n", [MENU, LOWER, HIGHER, *range(-1000, 1001, 2), END]),
+                (b"6\n12345\n", [MENU, NUMBER, *range(1, 12346), END]),
+            ):
+                with self.subTest(edition=edition.name, stdin=stdin):
+                    result = console.run(edition, stdin, args=("--help", "2", "es"), env=env)
+                    self.assertEqual(result.stdout, console.expected_output(edition, pieces))
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.status, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
