@@ -26,15 +26,21 @@ class SessionTest(unittest.TestCase):
         env = dict(os.environ, LC_ALL="de_DE.UTF-8", LANG="es_ES.UTF-8")
         for edition in EDITIONS:
             for stdin, pieces in (
-                (b"7\n-1000\n1000\n", [MENU, LOWER, HIGHER, *range(-1000, 1001, 2), END]),
-                (b"6\n12345\n", [MENU, NUMBER, *range(1, 12346), END]),
+                (b"7\n-1000\n1000\n", [MENU, LOWER, HIGHER, *range(-1000, 1001, 2)]),
+                (b"6\n12345\n", [MENU, NUMBER, *range(1, 12346)]),
             ):
                 with self.subTest(edition=edition.name, stdin=stdin):
                     result = console.run(edition, stdin, args=("--help", "2", "es"), env=env)
-                    self.assertEqual(result.stdout, console.expected_output(edition, pieces))
+                    program_output = console.expected_output(edition, pieces)
+                    self.assertEqual(result.stdout[: len(program_output)], program_output)
+                    pause = result.stdout[len(program_output) :]
+                    if console.PLATFORM == "wine" and edition.pauses:
+                        # Wine's cmd speaks the user's language; its text is its own.
+                        self.assertRegex(pause, rb"^[^\n\d]+\.\.\. $")
+                    else:
+                        self.assertEqual(pause, console.expected_output(edition, [END]))
                     self.assertEqual(result.stderr, b"")
                     self.assertEqual(result.status, 0)
-
 
 if __name__ == "__main__":
     unittest.main()

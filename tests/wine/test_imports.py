@@ -1,0 +1,27 @@
+"""The Windows programs run on a bare Windows machine: they import only DLLs
+that every Windows has, and no MinGW runtime DLL."""
+
+import os
+import re
+import subprocess
+import unittest
+
+SYSTEM_DLLS = {"KERNEL32.dll", "msvcrt.dll"}
+
+
+class ImportsTest(unittest.TestCase):
+    def test_only_system_dlls_are_imported(self):
+        for variable in ("TALLIK", "CUENTIK"):
+            binary = os.environ[variable]
+            with self.subTest(binary=os.path.basename(binary)):
+                dump = subprocess.run(
+                    ["x86_64-w64-mingw32-objdump", "-p", binary],
+                    capture_output=True, check=True, text=True,
+                ).stdout
+                imported = set(re.findall(r"DLL Name: (\S+)", dump))
+                self.assertTrue(imported, "no imports found: is this a PE file?")
+                self.assertLessEqual(imported, SYSTEM_DLLS)
+
+
+if __name__ == "__main__":
+    unittest.main()
