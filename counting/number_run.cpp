@@ -10,7 +10,7 @@ namespace {
 // buffer, its newline at newline_at, and starts at the index `start`.
 constexpr std::ptrdiff_t longest_line = 12;
 constexpr std::ptrdiff_t newline_at = longest_line - 1;
-constexpr std::ptrdiff_t block_size = 64 * 1024;
+constexpr std::ptrdiff_t block_size = std::ptrdiff_t{64} * 1024;
 
 // Writes the line of `value` into `line` and returns where it starts.
 std::ptrdiff_t set_line(char* line, long long value)

@@ -5,5 +5,5 @@
 void prepare_console()
 {
     // A closed pipe then fails the write with EPIPE, which the stream notes.
-    std::signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }

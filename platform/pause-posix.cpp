@@ -1,8 +1,8 @@
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iterator>
 
@@ -48,7 +48,7 @@ void read_one_byte()
 // Drops what is left of a key's sequence and puts the settings back.
 void restore_terminal()
 {
-    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    static_cast<void>(::tcflush(STDIN_FILENO, TCIFLUSH));
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
 }
 
@@ -60,7 +60,7 @@ extern "C" void end_on_signal(int signal_number)
     write_all("\n", 1);
     // SA_RESETHAND has restored the default action, and SA_NODEFER lets the
     // signal be taken at once.
-    ::raise(signal_number);
+    static_cast<void>(::raise(signal_number));
 }
 
 // One key press, with no Enter needed and no echo; Ctrl-C still interrupts.

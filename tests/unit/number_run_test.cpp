@@ -47,17 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, NumberRunTest,
     testing::Values(
         // Short runs and the empty one.
-        Span{1, 10, 1}, Span{5, 5, 1}, Span{1, 0, 1}, Span{10, -10, 2}, Span{4, 9, 2}, Span{4, 5, 2},
+        Span{1, 10, 1}, Span{5, 5, 1}, Span{1, 0, 1}, Span{10, -10, 2}, Span{4, 9, 2},
+        Span{4, 5, 2},
         // Across zero, from each parity, so that both ways of stepping meet it.
         Span{-12, 12, 1}, Span{-4, 2, 2}, Span{-9, 9, 2}, Span{-1, 1, 2}, Span{-50, 50, 9},
         // Every change in digit count, up and down, over many 64 KiB blocks.
-        Span{-1'000'001, 1'000'001, 1}, Span{-2'000'002, 2'000'002, 2}, Span{999'990, 10'000'010, 1},
+        Span{-1'000'001, 1'000'001, 1}, Span{-2'000'002, 2'000'002, 2},
+        Span{999'990, 10'000'010, 1},
         // The ends of the int range: the last value is INT_MAX itself, or one
         // step short of it, and nothing past it may be written.
         Span{INT_MAX - 300'000, INT_MAX, 1}, Span{INT_MAX - 300'001, INT_MAX, 2},
         Span{INT_MAX - 300'000, INT_MAX, 2}, Span{INT_MAX - 300'000, INT_MAX - 1, 2},
-        Span{INT_MAX, INT_MAX, 1}, Span{INT_MAX - 1, INT_MAX, 2}, Span{INT_MIN, INT_MIN + 300'000, 1},
-        Span{INT_MIN, INT_MIN + 300'000, 2}, Span{INT_MIN, INT_MIN, 2}, Span{INT_MIN, INT_MIN + 9, 9}));
+        Span{INT_MAX, INT_MAX, 1}, Span{INT_MAX - 1, INT_MAX, 2},
+        Span{INT_MIN, INT_MIN + 300'000, 1}, Span{INT_MIN, INT_MIN + 300'000, 2},
+        Span{INT_MIN, INT_MIN, 2}, Span{INT_MIN, INT_MIN + 9, 9}));
 
 // A stream buffer that records the size of every write and can refuse them all.
 class RecordingBuffer : public std::streambuf {
