@@ -1,6 +1,13 @@
-# `cpack` in a build tree makes a ZIP of both programs and the README.
-install(FILES README.md DESTINATION .)
+# Installing puts both programs in bin/ and the README beside them (Windows)
+# or in the documentation folder (POSIX); `cpack` in a build tree makes a ZIP.
+if(WIN32)
+  install(FILES README.md DESTINATION .)
+else()
+  include(GNUInstallDirs)
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGE_NAME tallik-cuentik)
 if(WIN32)
   set(CPACK_SYSTEM_NAME windows-x86_64)
