@@ -73,14 +73,16 @@ std::ptrdiff_t shrink(char* line, std::ptrdiff_t start, int step)
 
 // The text of the current value is kept and stepped in place, like an odometer:
 // most steps change only the last digit, so a line costs a fixed-size copy into
-// the block and one digit update. The run goes in at most two passes, negative
+// the block and one digit update. Blocks go out exactly 64 KiB long, a line split
+// across two where it falls on the edge. The run goes in at most two passes, negative
 // values and then the rest, so that within a pass the magnitude only shrinks or
 // only grows; the bounds are worked out in long long, where nothing overflows.
 void write_number_run(std::ostream& out, int first, int last, int step)
 {
-    // Room past newline_at, so that every line can be copied as 12 bytes.
+    // Room past newline_at and past the block, so that every line can be
+    // copied as 12 bytes.
     char line[2 * longest_line] = {};
-    char block[block_size];
+    char block[block_size + longest_line];
     std::ptrdiff_t used = 0;
 
     long long value = first;
@@ -93,11 +95,12 @@ void write_number_run(std::ostream& out, int first, int last, int step)
         for (;;) {
             std::memcpy(block + used, line + start, longest_line);
             used += longest_line - start;
-            if (used > block_size - longest_line) {
-                if (!out.write(block, used)) {
+            if (used >= block_size) {
+                if (!out.write(block, block_size)) {
                     return;
                 }
-                used = 0;
+                used -= block_size;
+                std::memcpy(block, block + block_size, static_cast<std::size_t>(used));
             }
             if (--lines == 0) {
                 break;

@@ -86,7 +86,7 @@ class RecordingBuffer : public std::streambuf {
     bool refuse_;
 };
 
-TEST(NumberRunWrites, GoOutInBlocksOfAbout64KiB)
+TEST(NumberRunWrites, GoOutInWholeBlocksOf64KiB)
 {
     RecordingBuffer buffer(false);
     std::ostream out(&buffer);
@@ -97,8 +97,7 @@ TEST(NumberRunWrites, GoOutInBlocksOfAbout64KiB)
     for (std::size_t i = 0; i < buffer.writes.size(); ++i) {
         total += buffer.writes[i];
         if (i + 1 < buffer.writes.size()) {
-            EXPECT_GT(buffer.writes[i], 65536 - 12);
-            EXPECT_LE(buffer.writes[i], 65536);
+            EXPECT_EQ(buffer.writes[i], 65536);
         }
     }
     EXPECT_EQ(total, static_cast<std::streamsize>(reference_run(1, 1'000'000, 1).size()));
