@@ -73,10 +73,11 @@ std::ptrdiff_t shrink(char* line, std::ptrdiff_t start, int step)
 
 // The text of the current value is kept and stepped in place, like an odometer:
 // most steps change only the last digit, so a line costs a fixed-size copy into
-// the block and one digit update. Blocks go out exactly 64 KiB long, a line split
-// across two where it falls on the edge. The run goes in at most two passes, negative
-// values and then the rest, so that within a pass the magnitude only shrinks or
-// only grows; the bounds are worked out in long long, where nothing overflows.
+// the block and one digit update. Blocks go out exactly 64 KiB long, a line
+// split across two where it falls on the edge. The run goes in at most two
+// passes, negative values and then the rest, so that within a pass the
+// magnitude only shrinks or only grows; the bounds are worked out in long long,
+// where nothing overflows.
 void write_number_run(std::ostream& out, int first, int last, int step)
 {
     // Room past newline_at and past the block, so that every line can be
