@@ -5,14 +5,7 @@ follow (see console.expected_output). Number runs are spelled with range(), so
 the expected numbers never come from the programs themselves.
 """
 
-from console import END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
-
-INT_MAX = 2**31 - 1
-INT_MIN = -(2**31)
-
-
-def evens(low, high):
-    return list(range(low, high + 1, 2))
+from console import END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_EVEN, NUMBER, ORDER, evens
 
 
 CASES = [

@@ -6,11 +6,17 @@ CUENTIK, and CONSOLE_PLATFORM says how to start them: "posix" natively, or
 "wine" for the Windows build.
 """
 
+import array
 import dataclasses
+import fcntl
 import os
 import subprocess
+import termios
 
 PLATFORM = os.environ.get("CONSOLE_PLATFORM", "posix")
+
+INT_MAX = 2**31 - 1
+INT_MIN = -(2**31)
 
 # What the command interpreter's pause writes while it waits, and in all: the
 # POSIX stand-in ends the line after the key; Wine's cmd does not.
@@ -76,6 +82,18 @@ def expected_output(edition, pieces):
         else:
             out += getattr(edition, piece)
     return bytes(out)
+
+
+def evens(low, high):
+    """The even run from an even `low` up to `high`, as the numbers it holds."""
+    return list(range(low, high + 1, 2))
+
+
+def pending_bytes(fd):
+    """How many bytes wait unread on a pipe or terminal."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
 
 
 def command(edition, args=()):

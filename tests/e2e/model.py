@@ -6,11 +6,8 @@ output (as console.expected_output takes them), with runs of numbers kept as
 range objects so that a case's size is known before anything is built.
 """
 
-from console import END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
 import console
-
-INT_MIN = -(2**31)
-INT_MAX = 2**31 - 1
+from console import END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
 
 WHITESPACE = b" \t\n\v\f\r"
 DIGITS = b"0123456789"

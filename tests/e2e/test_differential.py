@@ -12,8 +12,8 @@ import unittest
 
 import console
 import model
-from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
-from model import INT_MAX, INT_MIN
+from console import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_EVEN, NUMBER,
+                     ORDER, evens)
 
 DEFAULT_SEED = 20240611
 DEFAULT_CASES = 4000
@@ -132,10 +132,6 @@ def inputs(seed, count):
         if model.line_count(model.session(data)) <= MAX_LINES:
             made.append(data)
     return made
-
-
-def evens(low, high):
-    return list(range(low, high + 1, 2))
 
 
 # Worked out by hand from the rules, so the model has to agree with them too.

@@ -3,29 +3,22 @@ and with input far larger than any buffer: every run still ends promptly with
 status 0, nothing on standard error, and the output the rules give."""
 
 import concurrent.futures
-import fcntl
 import os
 import signal
-import struct
 import subprocess
 import tempfile
-import termios
 import threading
 import time
 import unittest
 
 import console
-from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER
+from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, evens, pending_bytes
 
 # Generous: only a hang should ever come near it.
 TIMEOUT = 120
 
 # Inputs that run a program and write a line or many.
 PROGRAM_INPUTS = [b"1\n", b"6\n100000\n", b"7\n4\n10\n", b"7\n3\n", b"7\n-100000\n100000\n"]
-
-
-def evens(low, high):
-    return list(range(low, high + 1, 2))
 
 
 def through_shell(edition, redirection):
@@ -156,12 +149,6 @@ LARGE_INPUTS = [
 
 # How much more the peak may be with the large input than with a small one.
 MEMORY_SLACK_KIB = 2048
-
-
-def pending_bytes(fd):
-    count = bytearray(4)
-    fcntl.ioctl(fd, termios.FIONREAD, count)
-    return struct.unpack("i", count)[0]
 
 
 def status_fields(pid):

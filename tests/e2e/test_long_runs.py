@@ -12,10 +12,7 @@ import time
 import unittest
 
 import console
-from console import EDITIONS, END, HIGHER, LOWER, MENU, NUMBER
-
-INT_MAX = 2**31 - 1
-INT_MIN = -(2**31)
+from console import EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NUMBER
 
 # Each run fills dozens to hundreds of 64 KiB blocks; the largest writes about
 # 45 MB per edition, which a sanitizer build also gets through in seconds.

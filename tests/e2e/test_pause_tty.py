@@ -2,7 +2,6 @@
 controlling tty. One key ends it, unechoed and without Enter, and the terminal's
 settings are the same afterwards as before, however the pause ended."""
 
-import array
 import fcntl
 import os
 import select
@@ -64,11 +63,6 @@ class Terminal:
     def settings(self):
         return termios.tcgetattr(self.slave)
 
-    def pending_input(self):
-        count = array.array("i", [0])
-        fcntl.ioctl(self.slave, termios.FIONREAD, count)
-        return count[0]
-
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -120,7 +114,7 @@ class PauseAtATerminalTest(unittest.TestCase):
         terminal = self.start_pause()
         terminal.type(b"\x1b[A")
         self.assertEqual(terminal.process.wait(10), 0)
-        self.assertEqual(terminal.pending_input(), 0)
+        self.assertEqual(console.pending_bytes(terminal.slave), 0)
         self.assert_restored(terminal)
 
     def test_signal_during_the_pause_restores_the_terminal(self):
