@@ -10,8 +10,10 @@ import array
 import dataclasses
 import fcntl
 import os
+import select
 import subprocess
 import termios
+import time
 
 PLATFORM = os.environ.get("CONSOLE_PLATFORM", "posix")
 
@@ -94,6 +96,21 @@ def pending_bytes(fd):
     count = array.array("i", [0])
     fcntl.ioctl(fd, termios.FIONREAD, count)
     return count[0]
+
+
+def read_until(fd, data, finished, timeout):
+    """Appends what `fd` gives to `data` until finished(data) holds, the stream
+    ends or `timeout` seconds pass, and returns the bytes."""
+    deadline = time.monotonic() + timeout
+    while not finished(data):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            break
+        data += chunk
+    return data
 
 
 def command(edition, args=()):

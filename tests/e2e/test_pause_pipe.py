@@ -2,8 +2,6 @@
 waits for one more byte after each program, and at no other time; the Spanish
 edition never waits."""
 
-import os
-import select
 import subprocess
 import time
 import unittest
@@ -46,15 +44,12 @@ class OpenPipe:
 
     def read_until(self, text, timeout=30):
         """Collects standard output until it ends with `text` or the time runs out."""
-        deadline = time.monotonic() + timeout
-        while not console.to_console_text(self.output).endswith(text):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
-                break
-            chunk = os.read(self.process.stdout.fileno(), 65536)
-            if not chunk:
-                break
-            self.output += chunk
+        self.output = console.read_until(
+            self.process.stdout.fileno(),
+            self.output,
+            lambda output: console.to_console_text(output).endswith(text),
+            timeout,
+        )
         return console.to_console_text(self.output)
 
     def finish(self, timeout=30):

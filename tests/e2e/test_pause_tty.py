@@ -46,12 +46,9 @@ class Terminal:
         os.write(self.master, keys)
 
     def read_until(self, text, timeout=10):
-        deadline = time.monotonic() + timeout
-        while not self.screen.endswith(text):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                break
-            self.screen += os.read(self.master, 65536)
+        self.screen = console.read_until(
+            self.master, self.screen, lambda screen: screen.endswith(text), timeout
+        )
         return self.screen
 
     def rest_of_screen(self):
