@@ -4,19 +4,11 @@
 
 #include "editions/edition.h"
 #include "platform/console.h"
-
-void write_text(std::string_view text)
-{
-    std::cout << text;
-}
-
-void write_number_line(int value)
-{
-    std::cout << value << '\n';
-}
+#include "platform/output.h"
 
 bool read_number(int& number)
 {
+    flush_output();
     // The stream's state is what tells: after a failed extraction the stored
     // value is 0 or a range limit, none of which was typed.
     return static_cast<bool>(std::cin >> number);
@@ -25,7 +17,7 @@ bool read_number(int& number)
 int end_program()
 {
     if (pause_after_program) {
-        std::cout.flush();
+        flush_output();
         run_command("pause");
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "counting/console_io.h"
 #include "counting/programs.h"
 #include "editions/edition.h"
+#include "platform/output.h"
 
 namespace {
 
@@ -26,5 +27,6 @@ int run_menu()
     if (read_number(program) && program >= 1 && program <= static_cast<int>(std::size(programs))) {
         programs[program - 1]();
     }
+    flush_output();
     return 0;
 }

@@ -1,9 +1,7 @@
-#include <iostream>
-
 #include "counting/console_io.h"
-#include "counting/number_run.h"
 #include "counting/programs.h"
 #include "editions/edition.h"
+#include "platform/output.h"
 
 // Programs 6 and 7: runs computed from typed numbers. A number that cannot be
 // read ends the program quietly; no value that was never read is used.
@@ -13,7 +11,7 @@ int count_to_number()
     int number = 0;
     write_text(number_prompt);
     if (read_number(number)) {
-        write_number_run(std::cout, 1, number, 1);
+        write_number_run(1, number, 1);
     }
     return end_program();
 }
@@ -35,7 +33,7 @@ int evens_between()
         return end_program();
     }
     if (number > count) {
-        write_number_run(std::cout, count, number, 2);
+        write_number_run(count, number, 2);
     } else {
         write_text(order_message);
     }

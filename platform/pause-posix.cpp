@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/console.h"
+#include "platform/stdout.h"
 
 // /bin/sh has no "pause", so this file stands in for the command interpreter
 // and knows that one command, behaving as it does on Windows.
@@ -20,21 +21,6 @@ termios saved_settings;
 
 // The signals that may end the process while the terminal is changed.
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void write_all(const char* text, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, text, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
 
 // Waits for one byte on the standard-input descriptor; returns at once at the
 // end of input or on an error.
@@ -57,7 +43,7 @@ void restore_terminal()
 extern "C" void end_on_signal(int signal_number)
 {
     restore_terminal();
-    write_all("\n", 1);
+    static_cast<void>(write_stdout("\n", 1));
     // SA_RESETHAND has restored the default action, and SA_NODEFER lets the
     // signal be taken at once.
     static_cast<void>(::raise(signal_number));
@@ -81,7 +67,7 @@ void wait_for_key_at_terminal()
     single_key.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &single_key);
 
-    write_all(pause_prompt, sizeof pause_prompt - 1);
+    static_cast<void>(write_stdout(pause_prompt, sizeof pause_prompt - 1));
     read_one_byte();
 
     restore_terminal();
@@ -95,10 +81,10 @@ int press_any_key()
     if (::tcgetattr(STDIN_FILENO, &saved_settings) == 0) {
         wait_for_key_at_terminal();
     } else {
-        write_all(pause_prompt, sizeof pause_prompt - 1);
+        static_cast<void>(write_stdout(pause_prompt, sizeof pause_prompt - 1));
         read_one_byte();
     }
-    write_all("\n", 1);
+    static_cast<void>(write_stdout("\n", 1));
     return 0;
 }
 

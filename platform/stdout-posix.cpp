@@ -1,0 +1,46 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/stdout.h"
+
+std::size_t stdout_block_size(std::size_t largest)
+{
+    struct stat status = {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+        return largest;
+    }
+#ifdef F_SETPIPE_SZ
+    // A pipe takes a write whole only up to its size, 64 KiB unless grown.
+    // An unprivileged process may grow it up to a limit the kernel sets
+    // (1 MiB by default), so halve the request until it is granted.
+    for (std::size_t size = largest; size > 4096; size /= 2) {
+        if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) {
+            break;
+        }
+    }
+    const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    if (size > 0) {
+        return static_cast<std::size_t>(size);
+    }
+#endif
+    return largest;
+}
+
+bool write_stdout(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#include "fake_stdout.h"
+
+#include "platform/stdout.h"
+
+std::string fake_output;
+std::vector<std::size_t> fake_writes;
+bool fake_refuses = false;
+std::size_t fake_refused_bytes = 0;
+
+void reset_fake_stdout()
+{
+    fake_output.clear();
+    fake_writes.clear();
+    fake_refuses = false;
+    fake_refused_bytes = 0;
+}
+
+std::size_t stdout_block_size(std::size_t /*largest*/)
+{
+    return fake_block_size;
+}
+
+bool write_stdout(const char* data, std::size_t size)
+{
+    if (fake_refuses) {
+        fake_refused_bytes += size;
+        return false;
+    }
+    fake_output.append(data, size);
+    fake_writes.push_back(size);
+    return true;
+}

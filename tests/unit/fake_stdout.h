@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A standard output in memory, in place of the platform's, for the tests of the
+// output buffer. It takes blocks of fake_block_size bytes.
+inline constexpr std::size_t fake_block_size = 4000;
+
+// Everything written so far, and the size of each write.
+extern std::string fake_output;
+extern std::vector<std::size_t> fake_writes;
+
+// While true, every write is refused; the refused bytes are still counted.
+extern bool fake_refuses;
+extern std::size_t fake_refused_bytes;
+
+// Forgets all writes and accepts writes again.
+void reset_fake_stdout();
