@@ -108,7 +108,8 @@ void lay_out_group(char* text, long long first, int step, int lines, std::size_t
 }
 
 // The mask that adds `tens` to each line's tens digit and `hundreds` to the
-// digit before it, for a group of `lines` lines of `length` bytes.
+// digit before it, for a group of `lines` lines of `length` bytes; `hundreds`
+// is 0 unless the lines have a hundreds digit.
 template <std::size_t pieces>
 void make_mask(group_piece (&mask)[pieces], int lines, std::size_t length, int tens, int hundreds)
 {
@@ -117,7 +118,9 @@ void make_mask(group_piece (&mask)[pieces], int lines, std::size_t length, int t
     for (std::size_t at = length - line_end.size() - 2; at < group_length && at < sizeof bytes;
          at += length) {
         bytes[at] = static_cast<char>(tens);
-        bytes[at - 1] = static_cast<char>(hundreds);
+        if (hundreds != 0) {
+            bytes[at - 1] = static_cast<char>(hundreds);
+        }
     }
     for (std::size_t i = 0; i < pieces; ++i) {
         mask[i] = load_piece(bytes + i * piece);
@@ -141,7 +144,8 @@ char* write_groups(char* end, long long first, long long groups, int step, int l
     group_piece next[pieces];
     group_piece wrap[pieces];
     make_mask(next, lines, length, up, 0);
-    make_mask(wrap, lines, length, -9 * up, up);
+    const bool has_hundreds = length - line_end.size() - (negative ? 1 : 0) >= 3;
+    make_mask(wrap, lines, length, -9 * up, has_hundreds ? up : 0);
 
     char* const full = block_end();
     char text[most_pieces * piece + piece] = {};
