@@ -29,6 +29,24 @@ std::string reference_run(long long first, long long last, int step)
     return text;
 }
 
+// Where `actual` first differs from `expected`, with a little of each around
+// it; empty when they are equal. Comparing megabytes of lines with EXPECT_EQ
+// would print them whole.
+std::string first_difference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected) {
+        return {};
+    }
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    const std::size_t from = at < 24 ? 0 : at - 24;
+    return std::to_string(actual.size()) + " bytes, expected " + std::to_string(expected.size()) +
+           "; first difference at " + std::to_string(at) + ": \"" + actual.substr(from, 48) +
+           "\" against \"" + expected.substr(from, 48) + "\"";
+}
+
 // Runs `write` against a fresh standard output and returns what reached it.
 template <typename Writer> std::string output_of(Writer write)
 {
@@ -55,7 +73,7 @@ TEST_P(NumberRunTest, MatchesTheReference)
 {
     const Span run = GetParam();
     const std::string written = output_of([&] { write_number_run(run.first, run.last, run.step); });
-    EXPECT_EQ(written, reference_run(run.first, run.last, run.step));
+    EXPECT_EQ(first_difference(written, reference_run(run.first, run.last, run.step)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +131,10 @@ TEST(Output, GoesOutInWholeBlocksAndInOrder)
         write_number_run(-100'000, 100'000, 2);
         write_text("done\n");
     });
-    EXPECT_EQ(written, "Enter a Number: " + reference_run(1, 1'000'000, 1) + long_text +
-                           reference_run(-100'000, 100'000, 2) + "done" + line_end);
+    EXPECT_EQ(first_difference(written, "Enter a Number: " + reference_run(1, 1'000'000, 1) +
+                                            long_text + reference_run(-100'000, 100'000, 2) +
+                                            "done" + line_end),
+              "");
     ASSERT_GT(fake_writes.size(), 2U);
     for (std::size_t i = 0; i + 1 < fake_writes.size(); ++i) {
         EXPECT_EQ(fake_writes[i], fake_block_size) << "write " << i;
@@ -133,7 +153,7 @@ TEST(Output, ARunStopsAtItsFirstFailedWriteAndTheOutputGoesOn)
     fake_refuses = false;
     write_text("after\n");
     flush_output();
-    EXPECT_EQ(fake_output, "after" + line_end);
+    EXPECT_EQ(first_difference(fake_output, "after" + line_end), "");
 }
 
 } // namespace
