@@ -7,6 +7,7 @@ CUENTIK, and CONSOLE_PLATFORM says how to start them: "posix" natively, or
 """
 
 import array
+import concurrent.futures
 import dataclasses
 import fcntl
 import os
@@ -120,13 +121,6 @@ def command(edition, args=()):
     return [edition.binary, *args]
 
 
-@dataclasses.dataclass
-class Result:
-    stdout: bytes
-    stderr: bytes
-    status: int
-
-
 def to_console_text(raw):
     """Standard output as the tests compare it: on Windows every LF must follow
     a CR, and CR LF is then folded to LF."""
@@ -138,15 +132,164 @@ def to_console_text(raw):
     return raw.replace(b"\r\n", b"\n")
 
 
-def run(edition, stdin=b"", args=(), env=None, timeout=60, **popen):
-    """Runs an edition to its end with `stdin` as all of its input."""
-    done = subprocess.run(
-        command(edition, args),
-        input=stdin,
-        capture_output=True,
-        env=env,
-        timeout=timeout,
-        check=False,
-        **popen,
-    )
-    return Result(to_console_text(done.stdout), done.stderr, done.returncode)
+# The programs need milliseconds for a run of modest size, and about a second
+# to start under Wine: a run still going after this has hung.
+RUN_SECONDS = 60 if PLATFORM == "wine" else 20
+
+# How far a run may write past its expected size before it is stopped: enough
+# to show where it went wrong.
+OVERRUN = 65536
+
+# Room on standard error for a report (a sanitizer's, say) before the run is
+# stopped; the programs write nothing there.
+STDERR_LIMIT = 1 << 20
+
+# Once this many runs of one table have hung, the rest are not started. Each is
+# still named, and the table ends long before CTest's own time-out.
+HANGS_BEFORE_GIVING_UP = 4
+
+
+@dataclasses.dataclass
+class Result:
+    stdout: bytes
+    stderr: bytes
+    status: int
+    cpu_seconds: float
+
+
+class RunStopped(AssertionError):
+    """A run that went past one of its bounds, named by its case and input."""
+
+    def __init__(self, message, hung=False):
+        super().__init__(message)
+        self.hung = hung
+
+
+def describe(edition, case, stdin=b""):
+    """The edition, case and input of a run, as a failure names them."""
+    if isinstance(stdin, (list, tuple)):
+        shown = f"{sum(map(len, stdin))} bytes from {stdin[0][:40]!r}"
+    else:
+        shown = repr(stdin if len(stdin) <= 80 else stdin[:80] + b"...")
+    return f"{edition.name}, {case}, stdin {shown}"
+
+
+def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,
+        args=(), env=None, argv=None, stdout=None, take_output=None, before_last_part=None):
+    """Runs an edition to its end with `stdin` as all of its input and returns
+    its Result, or raises RunStopped once it has written more than
+    `expected_size` + `overrun` bytes (each CR LF under Wine counted as one) or
+    run for `timeout` seconds.
+
+    `argv` replaces the edition's command line, to start it through a shell,
+    say. `stdout` sends standard output to an open file instead of a pipe.
+    `take_output` is handed each chunk read instead of keeping the output, for
+    runs too large to hold; once it returns True the read end is closed, as a
+    reader that goes away closes it. `stdin` may be a list of parts, and then
+    before_last_part(process), when given, is asked until it returns True
+    whether the last part may go."""
+    where = describe(edition, case, stdin)
+    parts = list(stdin) if isinstance(stdin, (list, tuple)) else [stdin]
+    process = subprocess.Popen(
+        argv or command(edition, args), stdin=subprocess.PIPE,
+        stdout=stdout or subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    output, errors = bytearray(), bytearray()
+    streams = {process.stderr.fileno(): (errors, STDERR_LIMIT, "standard error")}
+    if stdout is None:
+        output_limit = (expected_size + overrun) * (2 if PLATFORM == "wine" else 1)
+        streams[process.stdout.fileno()] = (output, output_limit, "standard output")
+    written = dict.fromkeys(streams, 0)
+    pending = memoryview(parts.pop(0))
+    os.set_blocking(process.stdin.fileno(), False)
+    deadline = time.monotonic() + timeout
+
+    def stop_for_time():
+        raise RunStopped(f"{where}: still running after {timeout} s", hung=True)
+
+    try:
+        open_streams = set(streams)
+        while open_streams or pending or parts:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                stop_for_time()
+            if not pending and parts and (
+                    len(parts) > 1 or before_last_part is None or before_last_part(process)):
+                pending = memoryview(parts.pop(0))
+            if not pending and not parts and not process.stdin.closed:
+                process.stdin.close()
+            writable = [process.stdin.fileno()] if pending else []
+            wait = min(left, 0.02) if parts and not pending else left
+            readable, writable, _ = select.select(list(open_streams), writable, [], wait)
+            if writable:
+                try:
+                    pending = pending[os.write(writable[0], pending[:65536]):]
+                except BrokenPipeError:
+                    # Ended, or stopped reading, before all of its input.
+                    pending, parts = pending[:0], []
+            for fd in readable:
+                # As much as waits, so that a large read buffer is not
+                # allocated for a small chunk.
+                chunk = os.read(fd, min(1 << 20, max(pending_bytes(fd), 1)))
+                if not chunk:
+                    open_streams.discard(fd)
+                    continue
+                kept, limit, name = streams[fd]
+                written[fd] += len(chunk)
+                if written[fd] > limit:
+                    raise RunStopped(f"{where}: wrote more than {limit} bytes to {name}")
+                if take_output is None or kept is errors:
+                    kept += chunk
+                elif take_output(chunk):
+                    open_streams.discard(fd)
+                    process.stdout.close()
+        pid, wait_status, usage = os.wait4(process.pid, os.WNOHANG)
+        if not pid:
+            ended = os.pidfd_open(process.pid)
+            try:
+                if not select.select([ended], [], [], max(0, deadline - time.monotonic()))[0]:
+                    stop_for_time()
+            finally:
+                os.close(ended)
+            pid, wait_status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(wait_status)
+    finally:
+        if process.returncode is None:
+            process.kill()
+            process.wait()
+        for stream in (process.stdin, process.stdout, process.stderr):
+            if stream is not None:
+                try:
+                    stream.close()
+                except BrokenPipeError:
+                    pass
+    return Result(to_console_text(bytes(output)), bytes(errors), process.returncode,
+                  usage.ru_utime + usage.ru_stime)
+
+
+def run_table(runs, workers=8, start=run):
+    """Calls start(**each) for each of `runs`, a few at a time, and gives back,
+    in order, each one's Result or the RunStopped that ended it (see outcome).
+    Once HANGS_BEFORE_GIVING_UP runs have hung, the rest are not started and
+    are given a RunStopped that says so."""
+    hung = []
+
+    def one(keywords):
+        if len(hung) >= HANGS_BEFORE_GIVING_UP:
+            where = describe(keywords["edition"], keywords["case"], keywords.get("stdin", b""))
+            return RunStopped(f"{where}: not started, {len(hung)} runs before it hung")
+        try:
+            return start(**keywords)
+        except RunStopped as stop:
+            if stop.hung:
+                hung.append(stop)
+            return stop
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        return list(pool.map(one, runs))
+
+
+def outcome(result_or_stop):
+    """The Result of one run of run_table; raises the RunStopped that ended it."""
+    if isinstance(result_or_stop, RunStopped):
+        raise result_or_stop
+    return result_or_stop

@@ -4,7 +4,6 @@ The inputs come from one seed, printed at the start; set DIFFERENTIAL_SEED to
 run a given seed again and DIFFERENTIAL_CASES for how many inputs to make.
 """
 
-import concurrent.futures
 import os
 import random
 import sys
@@ -12,8 +11,8 @@ import unittest
 
 import console
 import model
-from console import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_EVEN, NUMBER,
-                     ORDER, evens)
+from cases import CASES
+from console import EDITIONS, INT_MAX, INT_MIN
 
 DEFAULT_SEED = 20240611
 DEFAULT_CASES = 4000
@@ -134,33 +133,11 @@ def inputs(seed, count):
     return made
 
 
-# Worked out by hand from the rules, so the model has to agree with them too.
-MODEL_CHECKS = [
-    (b"", [MENU]),
-    (b"7\n-4\n2\n", [MENU, LOWER, HIGHER, -4, -2, 0, 2, END]),
-    (b"7 -3 9", [MENU, LOWER, NOT_EVEN, END]),
-    (b"7\n4\n", [MENU, LOWER, HIGHER, END]),
-    (b"7\n4\n4\n", [MENU, LOWER, HIGHER, ORDER, END]),
-    (b"7\n2147483646\n2147483647\n", [MENU, LOWER, HIGHER, 2147483646, END]),
-    (b"7\n-2147483648\n-2147483645", [MENU, LOWER, HIGHER, -2147483648, -2147483646, END]),
-    (b"7\n-2147483649\n2\n", [MENU, LOWER, END]),
-    (b"6\n-0\n", [MENU, NUMBER, END]),
-    (b"6\n+3x", [MENU, NUMBER, 1, 2, 3, END]),
-    (b"6\n- 3", [MENU, NUMBER, END]),
-    (b"6\n2147483648", [MENU, NUMBER, END]),
-    (b"\v\f\r\t 0000004", [MENU, 3, 2, 1, END]),
-    (b"-0004\n", [MENU]),
-    (b"+-4\n", [MENU]),
-    (b"4294967297\n", [MENU]),
-    (b"3.7", [MENU, 90, 92, 94, 96, 98, 100, END]),
-    (b"5", [MENU, 99, 97, 95, 93, 91, END]),
-]
-
-
 class ModelTest(unittest.TestCase):
-    def test_known_answers(self):
-        for stdin, pieces in MODEL_CHECKS:
-            with self.subTest(stdin=stdin):
+    def test_the_session_table(self):
+        """The model gives the answers worked out by hand for the session table."""
+        for name, stdin, pieces in CASES:
+            with self.subTest(case=name, stdin=stdin):
                 self.assertEqual(model.flatten(model.session(stdin)), pieces)
 
 
@@ -170,17 +147,22 @@ class DifferentialTest(unittest.TestCase):
         count = int(os.environ.get("DIFFERENTIAL_CASES", DEFAULT_CASES))
         print(f"differential: seed {seed}, {count} inputs", file=sys.stderr)
         runs = [(edition, data) for data in inputs(seed, count) for edition in EDITIONS]
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 8) as pool:
-            results = list(pool.map(lambda run: console.run(run[0], run[1], timeout=120), runs))
+        outputs = [model.expected_output(edition, data) for edition, data in runs]
+        results = console.run_table(
+            [dict(edition=edition, stdin=data, case=f"random input of seed {seed}",
+                  expected_size=len(output))
+             for (edition, data), output in zip(runs, outputs)],
+            workers=os.cpu_count() or 8)
         failures = 0
-        for (edition, data), result in zip(runs, results):
-            expected = model.expected_output(edition, data)
-            if (result.stdout, result.stderr, result.status) == (expected, b"", 0):
+        for (edition, data), result, expected in zip(runs, results, outputs):
+            if not isinstance(result, console.RunStopped) and (
+                    result.stdout, result.stderr, result.status) == (expected, b"", 0):
                 continue
             failures += 1
             if failures > 20:
                 continue
             with self.subTest(edition=edition.name, seed=seed, stdin=data):
+                result = console.outcome(result)
                 self.assertEqual(result.status, 0)
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.stdout, expected)

@@ -2,23 +2,31 @@
 and with input far larger than any buffer: every run still ends promptly with
 status 0, nothing on standard error, and the output the rules give."""
 
-import concurrent.futures
-import os
-import signal
-import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
 import console
-from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, evens, pending_bytes
+from console import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_EVEN, NUMBER,
+                     evens, pending_bytes)
 
-# Generous: only a hang should ever come near it.
-TIMEOUT = 120
+# Inputs that run a program and write a line or many. The last two would
+# write 2^31 lines: they are cut short within milliseconds of CPU time once the
+# output fails, while stepping through them all without writing, as a program
+# that went on after its first failed write would, costs several seconds.
+PROGRAM_INPUTS = [
+    (b"1\n", [MENU, *range(1, 11), END]),
+    (b"6\n100000\n", [MENU, NUMBER, *range(1, 100001), END]),
+    (b"7\n4\n10\n", [MENU, LOWER, HIGHER, *evens(4, 10), END]),
+    (b"7\n3\n", [MENU, LOWER, NOT_EVEN, END]),
+    (b"7\n-100000\n100000\n", [MENU, LOWER, HIGHER, *evens(-100000, 100000), END]),
+    (b"6\n%d\n" % INT_MAX, [MENU, NUMBER, *range(1, 1000)]),
+    (b"7\n%d\n%d\n" % (INT_MIN, INT_MAX), [MENU, LOWER, HIGHER, *evens(INT_MIN, INT_MIN + 2000)]),
+]
+CPU_SECONDS = 2
 
-# Inputs that run a program and write a line or many.
-PROGRAM_INPUTS = [b"1\n", b"6\n100000\n", b"7\n4\n10\n", b"7\n3\n", b"7\n-100000\n100000\n"]
+# The reader that goes away reads this many lines first.
+LINES_READ = 3
 
 
 def through_shell(edition, redirection):
@@ -26,67 +34,72 @@ def through_shell(edition, redirection):
     return ["/bin/sh", "-c", f'exec "$@" {redirection}', "sh", *console.command(edition)]
 
 
+def first_lines(data, count):
+    """The first `count` lines of `data`, or all of it when it has fewer."""
+    end = 0
+    for _ in range(count):
+        end = data.find(b"\n", end) + 1
+        if not end:
+            return data
+    return data[:end]
+
+
+class LeavingReader:
+    """A pipe reader that closes its end after the first few lines."""
+
+    def __init__(self):
+        self.seen = b""
+
+    def take(self, chunk):
+        self.seen = first_lines(self.seen + chunk, LINES_READ)
+        return self.seen.count(b"\n") == LINES_READ
+
+
 class OutputFaultTest(unittest.TestCase):
-    """Output that goes nowhere must not change how a run ends."""
+    """Output that goes nowhere must not change how a run ends, nor let it go
+    on counting."""
 
-    def check_quiet_end(self, done):
-        self.assertEqual(done.returncode, 0)
-        self.assertEqual(done.stderr, b"")
-
-    def test_closed_and_full_output(self):
+    def test_sinks_that_fail(self):
         sinks = {
-            "closed": lambda edition: dict(args=through_shell(edition, ">&-")),
-            "/dev/full": lambda edition: dict(args=console.command(edition), stdout=full),
+            "closed": lambda edition, reader: dict(argv=through_shell(edition, ">&-")),
+            "/dev/full": lambda edition, reader: dict(stdout=full),
+            f"a pipe whose reader leaves after {LINES_READ} lines":
+                lambda edition, reader: dict(take_output=reader.take),
         }
+        rows = [(edition, sink, stdin, pieces, LeavingReader())
+                for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS]
         with open("/dev/full", "wb") as full:
-            for edition in EDITIONS:
-                for sink, popen in sinks.items():
-                    for stdin in PROGRAM_INPUTS:
-                        with self.subTest(edition=edition.name, stdout=sink, stdin=stdin):
-                            done = subprocess.run(
-                                input=stdin, stderr=subprocess.PIPE, timeout=TIMEOUT,
-                                check=False, **popen(edition))
-                            self.check_quiet_end(done)
-
-    def test_reader_goes_away(self):
-        """A pipe whose reader closes it after the first bytes."""
-        for edition in EDITIONS:
-            for stdin, pieces in (
-                (b"6\n1000000\n", [MENU, NUMBER, *range(1, 100)]),
-                (b"7\n-1000000\n1000000\n", [MENU, LOWER, HIGHER, *evens(-1000000, -800000)]),
-            ):
-                with self.subTest(edition=edition.name, stdin=stdin):
-                    start = console.expected_output(edition, pieces)
-                    proc = subprocess.Popen(
-                        console.command(edition), stdin=subprocess.PIPE,
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                    proc.stdin.write(stdin)
-                    proc.stdin.close()
-                    head = proc.stdout.read(len(start))
-                    proc.stdout.close()
-                    try:
-                        stderr = proc.stderr.read()
-                        status = proc.wait(timeout=TIMEOUT)
-                    finally:
-                        proc.kill()
-                        proc.stderr.close()
-                    self.assertEqual(head, start)
-                    self.assertEqual(status, 0)
-                    self.assertEqual(stderr, b"")
+            results = console.run_table(
+                # The reader leaves after a read or a few of them.
+                [dict(edition=edition, stdin=stdin, case=f"standard output {sink}",
+                      expected_size=1 << 20, **sinks[sink](edition, reader))
+                 for edition, sink, stdin, _, reader in rows])
+        for (edition, sink, stdin, pieces, reader), result in zip(rows, results):
+            with self.subTest(edition=edition.name, stdout=sink, stdin=stdin):
+                result = console.outcome(result)
+                self.assertEqual(result.status, 0)
+                self.assertEqual(result.stderr, b"")
+                self.assertLess(result.cpu_seconds, CPU_SECONDS,
+                                "went on counting after its output failed")
+                if reader.seen:
+                    expected = console.expected_output(edition, pieces)
+                    self.assertEqual(reader.seen, first_lines(expected, LINES_READ))
 
     def test_closed_error_output(self):
+        cases = [
+            (b"7\n4\n10\n", [MENU, LOWER, HIGHER, 4, 6, 8, 10, END]),
+            (b"7\n3\n", [MENU, LOWER, NOT_EVEN, END]),
+            (b"x", [MENU]),
+        ]
         for edition in EDITIONS:
-            for stdin, pieces in (
-                (b"7\n4\n10\n", [MENU, LOWER, HIGHER, 4, 6, 8, 10, END]),
-                (b"7\n3\n", [MENU, LOWER, NOT_EVEN, END]),
-                (b"x", [MENU]),
-            ):
+            for stdin, pieces in cases:
                 with self.subTest(edition=edition.name, stdin=stdin):
-                    done = subprocess.run(
-                        through_shell(edition, "2>&-"), input=stdin,
-                        stdout=subprocess.PIPE, timeout=TIMEOUT, check=False)
-                    self.assertEqual(done.stdout, console.expected_output(edition, pieces))
-                    self.assertEqual(done.returncode, 0)
+                    expected = console.expected_output(edition, pieces)
+                    result = console.run(
+                        edition, stdin, case="standard error closed",
+                        expected_size=len(expected), argv=through_shell(edition, "2>&-"))
+                    self.assertEqual(result.stdout, expected)
+                    self.assertEqual(result.status, 0)
 
 
 class InputFaultTest(unittest.TestCase):
@@ -95,34 +108,37 @@ class InputFaultTest(unittest.TestCase):
 
     def test_unreadable_input(self):
         sources = {
-            "closed": lambda edition: dict(args=through_shell(edition, "<&-")),
-            "a directory": lambda edition: dict(args=through_shell(edition, "</")),
-            "/dev/null": lambda edition: dict(args=through_shell(edition, "</dev/null")),
-            "write only": lambda edition: dict(args=through_shell(edition, "0>/dev/null")),
+            "closed": "<&-",
+            "a directory": "</",
+            "/dev/null": "</dev/null",
+            "write only": "0>/dev/null",
         }
         for edition in EDITIONS:
-            for source, popen in sources.items():
+            for source, redirection in sources.items():
                 with self.subTest(edition=edition.name, stdin=source):
-                    done = subprocess.run(
-                        capture_output=True, timeout=TIMEOUT, check=False, **popen(edition))
-                    self.assertEqual(done.stdout, edition.menu_prompt)
-                    self.assertEqual(done.stderr, b"")
-                    self.assertEqual(done.returncode, 0)
+                    result = console.run(
+                        edition, case=f"standard input {source}",
+                        expected_size=len(edition.menu_prompt),
+                        argv=through_shell(edition, redirection))
+                    self.assertEqual(result.stdout, edition.menu_prompt)
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.status, 0)
 
     def test_regular_file(self):
-        with tempfile.TemporaryFile() as file:
+        with tempfile.NamedTemporaryFile() as file:
             file.write(b"7\n-4\n2\n")
+            file.flush()
             for edition in EDITIONS:
                 with self.subTest(edition=edition.name):
-                    file.seek(0)
-                    done = subprocess.run(
-                        console.command(edition), stdin=file, capture_output=True,
-                        timeout=TIMEOUT, check=False)
-                    self.assertEqual(
-                        done.stdout,
-                        console.expected_output(edition, [MENU, LOWER, HIGHER, -4, -2, 0, 2, END]))
-                    self.assertEqual(done.stderr, b"")
-                    self.assertEqual(done.returncode, 0)
+                    expected = console.expected_output(
+                        edition, [MENU, LOWER, HIGHER, -4, -2, 0, 2, END])
+                    result = console.run(
+                        edition, case="standard input a regular file",
+                        expected_size=len(expected),
+                        argv=through_shell(edition, f"<'{file.name}'"))
+                    self.assertEqual(result.stdout, expected)
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.status, 0)
 
 
 MIB = 2**20
@@ -156,96 +172,71 @@ def status_fields(pid):
         return dict(line.split(":", 1) for line in status)
 
 
-def waiting_for_input(proc):
-    """True once the child has taken everything from its pipe and sleeps;
-    an error once it has ended."""
+def waiting_for_input(process):
+    """True once the child has taken everything from its pipe and sleeps, or
+    has ended (the write of the rest then fails and the output says how)."""
     for _ in range(2):
-        state = status_fields(proc.pid)["State"].split()[0]
+        state = status_fields(process.pid)["State"].split()[0]
         if state in ("Z", "X"):
-            raise ChildProcessError("ended before all of its input was written")
-        if pending_bytes(proc.stdin.fileno()) or state != "S":
+            return True
+        if pending_bytes(process.stdin.fileno()) or state != "S":
             return False
         time.sleep(0.02)
     return True
 
 
-def run_large(edition, head, filler, last):
+def run_large(edition, case, head, filler, last, pieces):
     """Runs `edition` on head + filler + last + newline, and reads its peak
-    resident size (KiB) while it waits for that newline.
+    resident size (KiB) while it waits for that newline. Gives the Result and
+    the peak, None if it ended before.
 
     The peak comes from /proc rather than from wait4: a child's ru_maxrss
     starts at its parent's size when it was started, and this interpreter is
     several times the size of either program."""
     chunk, times = filler
-    proc = subprocess.Popen(
-        console.command(edition), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE)
-    # Not proc.kill: that would reap the child before wait4 sees it.
-    killer = threading.Timer(TIMEOUT, os.kill, (proc.pid, signal.SIGKILL))
-    killer.start()
-    streams = {}
-    readers = [threading.Thread(target=lambda name=name: streams.__setitem__(
-        name, getattr(proc, name).read())) for name in ("stdout", "stderr")]
-    for reader in readers:
-        reader.start()
-    peak = None
-    try:
+    peak = []
+
+    def read_peak(process):
+        if not waiting_for_input(process):
+            return False
         try:
-            proc.stdin.write(head)
-            for _ in range(times):
-                proc.stdin.write(chunk)
-            proc.stdin.write(last)
-            proc.stdin.flush()
-            while not waiting_for_input(proc):
-                time.sleep(0.02)
-            peak = int(status_fields(proc.pid)["VmHWM"].split()[0])
-            proc.stdin.write(b"\n")
-            proc.stdin.close()
-        except (BrokenPipeError, ChildProcessError, KeyError):
-            # It ended early (or was killed): the status and output say how.
-            pass
-        _, wait_status, _ = os.wait4(proc.pid, 0)
-        proc.returncode = os.waitstatus_to_exitcode(wait_status)
-    finally:
-        killer.cancel()
-        if proc.returncode is None:
-            proc.kill()
-            proc.wait()
-        for reader in readers:
-            reader.join()
-        for stream in (proc.stdin, proc.stdout, proc.stderr):
-            try:
-                stream.close()
-            except BrokenPipeError:
-                pass
-    return console.Result(streams["stdout"], streams["stderr"], proc.returncode), peak
+            peak.append(int(status_fields(process.pid)["VmHWM"].split()[0]))
+        except (FileNotFoundError, KeyError):
+            pass  # It has ended: the status and output say how.
+        return True
+
+    result = console.run(
+        edition, [head, *[chunk] * times, last, b"\n"], case=case,
+        expected_size=len(console.expected_output(edition, pieces)), before_last_part=read_peak)
+    return result, peak[0] if peak else None
 
 
 class LargeInputTest(unittest.TestCase):
     def test_large_inputs_in_flat_memory(self):
-        runs = [(edition, case) for edition in EDITIONS for case in LARGE_INPUTS]
-
-        def both(run):
-            edition, (_, head, filler, last, _) = run
-            small = run_large(edition, head, (filler[0][:8], 1), last)
-            large = run_large(edition, head, filler, last)
-            return small, large
-
-        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            results = list(pool.map(both, runs))
-        for (edition, (name, _, _, _, pieces)), (small, large) in zip(runs, results):
+        rows = [(edition, case) for edition in EDITIONS for case in LARGE_INPUTS]
+        sizes = {"small": lambda filler: (filler[0][:8], 1), "large": lambda filler: filler}
+        runs = [dict(edition=edition, case=f"{name} ({size} input)", head=head,
+                     filler=shrink(filler), last=last, pieces=pieces)
+                for edition, (name, head, filler, last, pieces) in rows
+                for size, shrink in sizes.items()]
+        # Each result is paired with the peak memory it was run for.
+        results = iter(console.run_table(runs, workers=4, start=run_large))
+        for edition, (name, _, _, _, pieces) in rows:
             expected = console.expected_output(edition, pieces)
-            for size, (result, _) in (("small", small), ("large", large)):
+            peaks = {}
+            for size in sizes:
                 with self.subTest(edition=edition.name, case=name, input=size):
+                    result, peaks[size] = console.outcome(next(results))
                     self.assertEqual(result.stdout, expected)
                     self.assertEqual(result.stderr, b"")
                     self.assertEqual(result.status, 0)
             with self.subTest(edition=edition.name, case=name, check="peak memory"):
-                self.assertIsNotNone(small[1])
-                self.assertIsNotNone(large[1])
+                self.assertIsNotNone(peaks.get("small"))
+                self.assertIsNotNone(peaks.get("large"))
                 self.assertLess(
-                    large[1] - small[1], MEMORY_SLACK_KIB,
-                    f"peak {large[1]} KiB with the large input, {small[1]} KiB without")
+                    peaks["large"] - peaks["small"], MEMORY_SLACK_KIB,
+                    f"peak {peaks['large']} KiB with the large input, {peaks['small']} KiB without")
+
 
 if __name__ == "__main__":
     unittest.main()

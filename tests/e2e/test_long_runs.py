@@ -1,14 +1,10 @@
 """Long number runs, in both editions: byte for byte what `seq` writes, over
-runs of millions of lines and at both ends of the int range; and a run of
-2147483647 lines that stops soon after its reader goes away or its output
-fails, with status 0 and nothing on standard error."""
+runs of millions of lines and at both ends of the int range; and program 6
+with 2147483647, run to its end."""
 
 import concurrent.futures
-import os
-import select
+import multiprocessing
 import subprocess
-import tempfile
-import time
 import unittest
 
 import console
@@ -39,13 +35,11 @@ LAST_LINES = {
     (INT_MIN, 2, -2147000001): b"-2147000002\n",
 }
 
-# Natively the huge run is cut short within milliseconds of CPU time. Writing
-# it all would take minutes, and even stepping through its 2^31 lines without
-# writing them costs several seconds, so a program that goes on after its first
-# failed write is caught by the CPU bound as well as a hang by the wall clock.
-HUGE_RUN = b"6\n%d\n" % INT_MAX
-HANG_SECONDS = 20
-CPU_SECONDS = 2
+# The whole run to the top of the range writes about 22 GB per edition. It
+# takes tens of seconds natively and about a minute with the sanitizers; the
+# bound only has to tell a run that ends from one that does not.
+FULL_RUN = b"6\n%d\n" % INT_MAX
+FULL_RUN_SECONDS = 300
 
 
 def seq(first, step, last):
@@ -68,49 +62,63 @@ def first_difference(actual, expected):
     )
 
 
-def run_bounded(edition, stdin, limit, timeout=60):
-    """Runs an edition like console.run, but stops it once it has written more
-    than `limit` bytes or run for `timeout` seconds, so that a run that never
-    ends cannot fill the memory; its status then says so."""
-    with tempfile.TemporaryFile() as stderr:
-        process = subprocess.Popen(
-            console.command(edition), stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr
-        )
-        process.stdin.write(stdin)
-        process.stdin.close()
-        out = bytearray()
-        deadline = time.monotonic() + timeout
-        status = None
-        while len(out) <= limit:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([process.stdout], [], [], left)[0]:
-                status = f"still running after {timeout} s"
-                break
-            chunk = os.read(process.stdout.fileno(), 1 << 20)
-            if not chunk:
-                break
-            out += chunk
-        else:
-            status = f"stopped after writing more than {limit} bytes"
-        if status is not None:
-            process.kill()
-        process.stdout.close()
-        code = process.wait()
-        stderr.seek(0)
-        return console.Result(console.to_console_text(bytes(out)), stderr.read(), status or code)
+def count_up_size(last):
+    """The bytes of the number lines 1 to `last`, worked out by digit count."""
+    size, low, digits = 0, 1, 1
+    while low <= last:
+        high = min(low * 10 - 1, last)
+        size += (high - low + 1) * (digits + 1)
+        low, digits = low * 10, digits + 1
+    return size
+
+
+class LineCounter:
+    """Counts the bytes and lines that pass, and keeps the first and last few."""
+
+    def __init__(self):
+        self.size = self.lines = 0
+        self.head = self.tail = b""
+
+    def take(self, chunk):
+        self.size += len(chunk)
+        self.lines += chunk.count(b"\n")
+        if len(self.head) < 4096:
+            self.head = (self.head + chunk)[:4096]
+        self.tail = (self.tail + chunk[-64:])[-64:]
+
+
+def full_run_size(edition):
+    """The bytes that program 6 with INT_MAX writes, all told."""
+    return len(console.expected_output(edition, [MENU, NUMBER, END])) + count_up_size(INT_MAX)
+
+
+def run_to_the_top(edition_index):
+    """Program 6 with INT_MAX, to its end: its Result and LineCounter, or the
+    RunStopped that ended it. It runs in a process of its own, so that the two
+    editions are not counted in one interpreter."""
+    edition = EDITIONS[edition_index]
+    counter = LineCounter()
+    try:
+        result = console.run(edition, FULL_RUN, case="program 6 to the top of the range",
+                             expected_size=full_run_size(edition), overrun=0,
+                             timeout=FULL_RUN_SECONDS, take_output=counter.take)
+    except console.RunStopped as stop:
+        return stop
+    return result, counter
 
 
 class LongRunTest(unittest.TestCase):
     def test_long_runs_match_seq(self):
         def one(job):
-            edition, (_, stdin, before, seq_args) = job
+            edition, (name, stdin, before, seq_args) = job
             numbers = seq(*seq_args)
             expected = (
                 console.expected_output(edition, before)
                 + numbers
                 + console.expected_output(edition, [END])
             )
-            return run_bounded(edition, stdin, len(expected) + 65536), numbers, expected
+            result = console.run(edition, stdin, case=name, expected_size=len(expected), timeout=60)
+            return result, numbers, expected
 
         jobs = [(edition, case) for case in LONG_RUNS for edition in EDITIONS]
         # A few at a time: each holds its output and the expected bytes.
@@ -126,72 +134,23 @@ class LongRunTest(unittest.TestCase):
                     self.assertEqual(result.stderr, b"")
                     self.assertEqual(result.status, 0)
 
-    def start(self, edition, stdout):
-        """Starts the huge run with its input already at its end."""
-        process = subprocess.Popen(
-            console.command(edition),
-            stdin=subprocess.PIPE,
-            stdout=stdout,
-            stderr=subprocess.PIPE,
-        )
-        process.stdin.write(HUGE_RUN)
-        process.stdin.close()
-        process.stdin = None
-        return process
-
-    def finish(self, process):
-        """Waits for the program's own status and its standard error, and checks
-        that it stopped counting."""
-        deadline = time.monotonic() + HANG_SECONDS
-        while True:
-            pid, wait_status, usage = os.wait4(process.pid, os.WNOHANG)
-            if pid:
-                break
-            if time.monotonic() > deadline:
-                process.kill()
-                process.wait()
-                self.fail(f"still counting after {HANG_SECONDS} s")
-            time.sleep(0.005)
-        process.returncode = os.waitstatus_to_exitcode(wait_status)
-        stderr = process.stderr.read()
-        process.stderr.close()
-        cpu = usage.ru_utime + usage.ru_stime
-        self.assertLess(cpu, CPU_SECONDS, "went on counting after its output failed")
-        return process.returncode, stderr
-
-    def test_reader_goes_away(self):
-        head_of_run = [MENU, NUMBER, 1, 2, 3]
-
-        def through_head(edition):
-            program = self.start(edition, subprocess.PIPE)
-            head = subprocess.Popen(["head", "-n", "3"], stdin=program.stdout, stdout=subprocess.PIPE)
-            program.stdout.close()  # head holds the only read end
-            program.stdout = None
-            seen, _ = head.communicate(timeout=HANG_SECONDS)
-            return seen, self.finish(program)
-
-        def closing_after_three_lines(edition):
-            program = self.start(edition, subprocess.PIPE)
-            seen = b"".join(program.stdout.readline() for _ in range(3))
-            program.stdout.close()
-            program.stdout = None
-            return seen, self.finish(program)
-
-        for edition in EDITIONS:
-            for reader in (through_head, closing_after_three_lines):
-                with self.subTest(edition=edition.name, reader=reader.__name__):
-                    seen, (status, stderr) = reader(edition)
-                    self.assertEqual(seen, console.expected_output(edition, head_of_run))
-                    self.assertEqual(stderr, b"")
-                    self.assertEqual(status, 0)
-
-    def test_output_to_a_full_device(self):
-        for edition in EDITIONS:
-            with self.subTest(edition=edition.name):
-                with open("/dev/full", "wb") as full:
-                    status, stderr = self.finish(self.start(edition, full))
-                self.assertEqual(stderr, b"")
-                self.assertEqual(status, 0)
+    def test_program_6_to_the_top_of_the_range(self):
+        self.assertEqual(count_up_size(10), 9 * 2 + 3)
+        self.assertEqual(count_up_size(1000), 9 * 2 + 90 * 3 + 900 * 4 + 5)
+        with concurrent.futures.ProcessPoolExecutor(
+                max_workers=len(EDITIONS), mp_context=multiprocessing.get_context("spawn")) as pool:
+            outcomes = list(pool.map(run_to_the_top, range(len(EDITIONS))))
+        for edition, outcome in zip(EDITIONS, outcomes):
+            with self.subTest(edition=edition.name, stdin=FULL_RUN):
+                result, counter = console.outcome(outcome)
+                start = console.expected_output(edition, [MENU, NUMBER, *range(1, 1000)])
+                end = console.expected_output(edition, [INT_MAX - 1, INT_MAX, END])
+                self.assertEqual(counter.head[: len(start)], start)
+                self.assertEqual(counter.tail[-len(end) - 1 :], b"\n" + end)
+                self.assertEqual(counter.lines, INT_MAX + edition.pauses * console.PAUSE_TEXT.count(b"\n"))
+                self.assertEqual(counter.size, full_run_size(edition))
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.status, 0)
 
 
 if __name__ == "__main__":

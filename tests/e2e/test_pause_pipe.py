@@ -12,6 +12,10 @@ from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
 # Long enough that a pause which did not wait would have ended the process.
 WAIT_SECONDS = 0.5
 
+# How soon a run that does not pause must end once all of its output is out:
+# a clean exit takes milliseconds natively, and a little longer under Wine.
+ENDS_WITHIN = 5 if console.PLATFORM == "wine" else 2
+
 PROGRAM_ENDS = [
     (b"1\n", [MENU, *range(1, 11)]),
     (b"4\n", [MENU, 3, 2, 1]),
@@ -51,6 +55,21 @@ class OpenPipe:
             timeout,
         )
         return console.to_console_text(self.output)
+
+    def ends_after(self, text):
+        """True when the run ends soon after writing at least `text`, as a run
+        with no pause does; False when it goes on waiting."""
+        self.output = console.read_until(
+            self.process.stdout.fileno(),
+            self.output,
+            lambda output: len(console.to_console_text(output)) >= len(text),
+            30,
+        )
+        try:
+            self.process.wait(ENDS_WITHIN)
+        except subprocess.TimeoutExpired:
+            return False
+        return True
 
     def finish(self, timeout=30):
         self.process.stdin.close()
@@ -93,20 +112,23 @@ class PauseOnAPipeTest(unittest.TestCase):
         for stdin, pieces in PROGRAM_ENDS:
             with self.subTest(stdin=stdin):
                 pipe = self.start(self.spanish, stdin)
-                self.assertEqual(pipe.process.wait(30), 0)
-                stdout, stderr, _ = pipe.finish()
-                self.assertEqual(stdout, console.expected_output(self.spanish, pieces))
-                self.assertEqual(stderr, b"")
+                expected = console.expected_output(self.spanish, pieces)
+                self.assertTrue(pipe.ends_after(expected),
+                                f"still waiting {ENDS_WITHIN} s after its output")
+                stdout, stderr, status = pipe.finish()
+                self.assertEqual(stdout, expected)
+                self.assertEqual((stderr, status), (b"", 0))
 
     def test_no_pause_without_a_program(self):
         for edition in EDITIONS:
             for stdin in NO_PROGRAM:
                 with self.subTest(edition=edition.name, stdin=stdin):
                     pipe = self.start(edition, stdin)
-                    self.assertEqual(pipe.process.wait(30), 0)
-                    stdout, stderr, _ = pipe.finish()
+                    self.assertTrue(pipe.ends_after(edition.menu_prompt),
+                                    f"still waiting {ENDS_WITHIN} s after the menu prompt")
+                    stdout, stderr, status = pipe.finish()
                     self.assertEqual(stdout, edition.menu_prompt)
-                    self.assertEqual(stderr, b"")
+                    self.assertEqual((stderr, status), (b"", 0))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ settings are the same afterwards as before, however the pause ended."""
 
 import fcntl
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -32,6 +33,8 @@ class Terminal:
         def take_the_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            # SIGQUIT's default action would leave a core file behind.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
         self.process = subprocess.Popen(
             console.command(edition),
@@ -119,6 +122,7 @@ class PauseAtATerminalTest(unittest.TestCase):
             ("Ctrl-C typed", signal.SIGINT, lambda t: t.type(b"\x03")),
             ("SIGTERM", signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM)),
             ("SIGHUP", signal.SIGHUP, lambda t: t.process.send_signal(signal.SIGHUP)),
+            ("Ctrl-\\ typed", signal.SIGQUIT, lambda t: t.type(b"\x1c")),
         ]
         for name, number, send in ways:
             with self.subTest(name):

@@ -1,7 +1,6 @@
 """Every case of the table, in both editions: exact bytes on standard output,
 nothing on standard error, status 0."""
 
-import concurrent.futures
 import os
 import unittest
 
@@ -14,10 +13,13 @@ class SessionTest(unittest.TestCase):
     def test_case_table(self):
         runs = [(edition, case) for edition in EDITIONS for case in CASES]
         # Each start costs little natively but a fraction of a second under Wine.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-            results = list(pool.map(lambda run: console.run(run[0], run[1][1]), runs))
+        results = console.run_table(
+            [dict(edition=edition, stdin=stdin, case=name,
+                  expected_size=len(console.expected_output(edition, pieces)))
+             for edition, (name, stdin, pieces) in runs])
         for (edition, (name, stdin, pieces)), result in zip(runs, results):
             with self.subTest(edition=edition.name, case=name, stdin=stdin):
+                result = console.outcome(result)
                 self.assertEqual(result.stdout, console.expected_output(edition, pieces))
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
@@ -30,8 +32,11 @@ class SessionTest(unittest.TestCase):
                 (b"6\n12345\n", [MENU, NUMBER, *range(1, 12346)]),
             ):
                 with self.subTest(edition=edition.name, stdin=stdin):
-                    result = console.run(edition, stdin, args=("--help", "2", "es"), env=env)
                     program_output = console.expected_output(edition, pieces)
+                    result = console.run(
+                        edition, stdin, case="arguments and a foreign locale",
+                        expected_size=len(program_output + console.PAUSE_TEXT),
+                        args=("--help", "2", "es"), env=env)
                     self.assertEqual(result.stdout[: len(program_output)], program_output)
                     pause = result.stdout[len(program_output) :]
                     if console.PLATFORM == "wine" and edition.pauses:
@@ -41,6 +46,7 @@ class SessionTest(unittest.TestCase):
                         self.assertEqual(pause, console.expected_output(edition, [END]))
                     self.assertEqual(result.stderr, b"")
                     self.assertEqual(result.status, 0)
+
 
 if __name__ == "__main__":
     unittest.main()
