@@ -1,23 +1,39 @@
-# project_options: the language level, warnings and sanitizers that every
-# target of the project links against. Nothing here is set globally.
+# project_options: the language level, warnings, sanitizers and link options
+# that every target of the project links against. Nothing here is set
+# globally; whether warnings are errors is left to CMAKE_COMPILE_WARNING_AS_ERROR.
 add_library(project_options INTERFACE)
 target_compile_features(project_options INTERFACE cxx_std_20)
-set_target_properties(project_options PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
 
-target_compile_options(project_options INTERFACE
+# GCC and Clang share most warnings; these three exist in GCC only, and Clang
+# rejects them under -Werror as unknown options.
+set(gnu_warnings
   -Wall -Wextra -Wpedantic
   -Wconversion -Wsign-conversion -Wshadow -Wold-style-cast -Wcast-qual
-  -Wformat=2 -Wnull-dereference -Wduplicated-cond -Wlogical-op -Wuseless-cast
-  -Wmissing-declarations
+  -Wformat=2 -Wnull-dereference -Wmissing-declarations
+)
+set(gcc_only_warnings -Wduplicated-cond -Wlogical-op -Wuseless-cast)
+# MSVC and clang-cl take the cl.exe spelling.
+set(msvc_warnings /W4 /permissive-)
+
+set(msvc_frontend "$<STREQUAL:${CMAKE_CXX_COMPILER_FRONTEND_VARIANT},MSVC>")
+set(gcc "$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:${msvc_frontend}>>")
+target_compile_options(project_options INTERFACE
+  "$<IF:${msvc_frontend},${msvc_warnings},${gnu_warnings}>"
+  "$<${gcc}:${gcc_only_warnings}>"
 )
 
 if(TALLIK_SANITIZE)
+  if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    message(FATAL_ERROR "TALLIK_SANITIZE needs GCC or Clang: it adds UndefinedBehaviorSanitizer too")
+  endif()
   set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(project_options INTERFACE ${sanitizers})
   target_link_options(project_options INTERFACE ${sanitizers})
 endif()
 
-if(WIN32)
-  # A bare Windows machine has no MinGW runtime DLLs: link them all in.
+if(MINGW)
+  # A bare Windows machine has no MinGW runtime DLLs (libstdc++, libgcc,
+  # winpthread): link them all in. MSVC builds get the static C++ runtime
+  # through CMAKE_MSVC_RUNTIME_LIBRARY, set at the top of the project.
   target_link_options(project_options INTERFACE -static)
 endif()

@@ -1,6 +1,7 @@
-# Cross-builds the Windows programs with Debian's MinGW-w64 (posix threads).
+# Cross-builds the Windows programs with Debian's MinGW-w64 GCC (posix threads).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 

@@ -1,0 +1,28 @@
+# Starts or stops the persistent wineserver of the Windows test run, for the
+# prefix that WINEPREFIX names: cmake -DWINE=... -DWINESERVER=... -DACTION=start|stop -P WineServer.cmake
+#
+# start: the server, and then Wine's services through one short program, all
+# with standard input, output and error closed, so that no later case's pipes
+# are inherited by a process that outlives the case.
+# stop: the server and everything running in the prefix.
+if(ACTION STREQUAL "start")
+  execute_process(COMMAND ${WINESERVER} --persistent
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "wineserver --persistent failed: ${status}")
+  endif()
+  execute_process(COMMAND ${WINE} cmd /c exit
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+    RESULT_VARIABLE status TIMEOUT 300)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "wine cmd /c exit failed: ${status}")
+  endif()
+elseif(ACTION STREQUAL "stop")
+  execute_process(COMMAND ${WINESERVER} --kill
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+  execute_process(COMMAND ${WINESERVER} --wait
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null TIMEOUT 60)
+else()
+  message(FATAL_ERROR "ACTION must be start or stop, not '${ACTION}'")
+endif()
