@@ -8,11 +8,13 @@
 
 // Number runs are written straight into the output buffer, a group of lines at
 // a time. A group is the lines that share all but their last digit: 10, 11,
-// ... 19, or 4, 6, 8 for a step of 2. Its text is kept as a template in whole
-// 16-byte pieces, in registers where the processor has them; the next group differs only in its
-// tens digits, so the template steps to it by adding, byte by byte, a mask that holds 1 (or -1) at
-// each line's tens digit. Only when the tens digit wraps is the template laid out afresh. Lines
-// outside whole groups, at the ends of a run and near zero, are formatted one at a time.
+// ... 19, or 4, 6, 8 for a step of 2. Its text is kept as a template of
+// 16-byte pieces, in registers where the processor has them. The next group
+// differs only in its tens digits, so the template steps to it by adding, byte
+// by byte, a mask that holds 1 (or -1) at each line's tens digit; when the tens
+// digit wraps, a second mask sets it back and steps the hundreds digit. Only a
+// carry past the hundreds digit lays the template out afresh. Lines outside
+// whole groups, at the ends of a run and near zero, are formatted one by one.
 
 namespace {
 
