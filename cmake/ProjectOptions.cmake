@@ -35,5 +35,7 @@ if(MINGW)
   # A bare Windows machine has no MinGW runtime DLLs (libstdc++, libgcc,
   # winpthread): link them all in. MSVC builds get the static C++ runtime
   # through CMAKE_MSVC_RUNTIME_LIBRARY, set at the top of the project.
-  target_link_options(project_options INTERFACE -static)
+  # No link time in the PE header either, so that the same sources link to
+  # the same bytes (GNU ld and LLD both take the option).
+  target_link_options(project_options INTERFACE -static LINKER:--no-insert-timestamp)
 endif()

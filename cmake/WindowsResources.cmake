@@ -1,0 +1,33 @@
+# tallik_windows_resources(target LANGUAGE id DESCRIPTION text): gives a Windows
+# program its version information (the product name, the project's version
+# and the program's own description, in the language with the given Windows
+# language id, e.g. 0409) and its manifest (run as the invoking user; made for
+# Windows 7 to 11). Elsewhere it does nothing.
+if(WIN32)
+  enable_language(RC)
+endif()
+
+function(tallik_windows_resources target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 resource "" "LANGUAGE;DESCRIPTION" "")
+  set(resource_program ${target})
+  set(resource_product "tallik and cuentik")
+  # For the test that reads them back from the built program.
+  set_target_properties(${target} PROPERTIES
+    TALLIK_PRODUCT_NAME "${resource_product}" TALLIK_FILE_DESCRIPTION "${resource_description}")
+  set(manifest ${PROJECT_SOURCE_DIR}/apps/resources/program.manifest)
+  if(MSVC)
+    # link.exe embeds a manifest of its own, and merges in the ones it is given.
+    set(resource_manifest_line "")
+    target_sources(${target} PRIVATE ${manifest})
+  else()
+    # 1 is the manifest a process starts with, 24 the manifest resource type.
+    set(resource_manifest_line "1 24 \"${manifest}\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/apps/resources/program.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
+endfunction()
