@@ -155,6 +155,19 @@ class Result:
     stderr: bytes
     status: int
     cpu_seconds: float
+    # How many write calls it made, failed ones too; None where not known.
+    write_calls: int | None
+
+
+def written_calls(pid):
+    """How many write calls a process has made, from Linux's accounting, which
+    counts those that failed as well; None where that cannot be read."""
+    try:
+        with open(f"/proc/{pid}/io") as accounting:
+            fields = dict(line.split(":", 1) for line in accounting)
+        return int(fields["syscw"])
+    except (OSError, KeyError, ValueError):
+        return None
 
 
 class RunStopped(AssertionError):
@@ -242,15 +255,15 @@ def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun
                 elif take_output(chunk):
                     open_streams.discard(fd)
                     process.stdout.close()
-        pid, wait_status, usage = os.wait4(process.pid, os.WNOHANG)
-        if not pid:
-            ended = os.pidfd_open(process.pid)
-            try:
-                if not select.select([ended], [], [], max(0, deadline - time.monotonic()))[0]:
-                    stop_for_time()
-            finally:
-                os.close(ended)
-            pid, wait_status, usage = os.wait4(process.pid, 0)
+        ended = os.pidfd_open(process.pid)
+        try:
+            if not select.select([ended], [], [], max(0, deadline - time.monotonic()))[0]:
+                stop_for_time()
+        finally:
+            os.close(ended)
+        # Ended but not yet reaped, so its accounting is still there to read.
+        write_calls = written_calls(process.pid)
+        _, wait_status, usage = os.wait4(process.pid, 0)
         process.returncode = os.waitstatus_to_exitcode(wait_status)
     finally:
         if process.returncode is None:
@@ -263,7 +276,7 @@ def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun
                 except BrokenPipeError:
                     pass
     return Result(to_console_text(bytes(output)), bytes(errors), process.returncode,
-                  usage.ru_utime + usage.ru_stime)
+                  usage.ru_utime + usage.ru_stime, write_calls)
 
 
 def run_table(runs, workers=8, start=run):

@@ -11,9 +11,11 @@ from console import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_E
                      evens, pending_bytes)
 
 # Inputs that run a program and write a line or many. The last two would
-# write 2^31 lines: they are cut short within milliseconds of CPU time once the
-# output fails, while stepping through them all without writing, as a program
-# that went on after its first failed write would, costs several seconds.
+# write 2^31 lines. Once the output fails they are cut short, within a few
+# write calls and milliseconds of CPU time even with the sanitizers. A program
+# that went on would make a write call for each of some 20000 blocks or more,
+# and stepping through the lines, written or not, takes it half a second or
+# more.
 PROGRAM_INPUTS = [
     (b"1\n", [MENU, *range(1, 11), END]),
     (b"6\n100000\n", [MENU, NUMBER, *range(1, 100001), END]),
@@ -23,7 +25,8 @@ PROGRAM_INPUTS = [
     (b"6\n%d\n" % INT_MAX, [MENU, NUMBER, *range(1, 1000)]),
     (b"7\n%d\n%d\n" % (INT_MIN, INT_MAX), [MENU, LOWER, HIGHER, *evens(INT_MIN, INT_MIN + 2000)]),
 ]
-CPU_SECONDS = 2
+CPU_SECONDS = 0.25
+MOST_WRITE_CALLS = 100
 
 # The reader that goes away reads this many lines first.
 LINES_READ = 3
@@ -81,64 +84,58 @@ class OutputFaultTest(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertLess(result.cpu_seconds, CPU_SECONDS,
                                 "went on counting after its output failed")
+                self.assertIsNotNone(result.write_calls)
+                self.assertLess(result.write_calls, MOST_WRITE_CALLS,
+                                "went on writing after its output failed")
                 if reader.seen:
                     expected = console.expected_output(edition, pieces)
                     self.assertEqual(reader.seen, first_lines(expected, LINES_READ))
 
     def test_closed_error_output(self):
-        cases = [
-            (b"7\n4\n10\n", [MENU, LOWER, HIGHER, 4, 6, 8, 10, END]),
-            (b"7\n3\n", [MENU, LOWER, NOT_EVEN, END]),
-            (b"x", [MENU]),
-        ]
-        for edition in EDITIONS:
-            for stdin, pieces in cases:
-                with self.subTest(edition=edition.name, stdin=stdin):
-                    expected = console.expected_output(edition, pieces)
-                    result = console.run(
-                        edition, stdin, case="standard error closed",
-                        expected_size=len(expected), argv=through_shell(edition, "2>&-"))
-                    self.assertEqual(result.stdout, expected)
-                    self.assertEqual(result.status, 0)
+        rows = [(edition, stdin, console.expected_output(edition, pieces))
+                for edition in EDITIONS for stdin, pieces in (
+                    (b"7\n4\n10\n", [MENU, LOWER, HIGHER, 4, 6, 8, 10, END]),
+                    (b"7\n3\n", [MENU, LOWER, NOT_EVEN, END]),
+                    (b"x", [MENU]),
+                )]
+        results = console.run_table(
+            [dict(edition=edition, stdin=stdin, case="standard error closed",
+                  expected_size=len(expected), argv=through_shell(edition, "2>&-"))
+             for edition, stdin, expected in rows])
+        for (edition, stdin, expected), result in zip(rows, results):
+            with self.subTest(edition=edition.name, stdin=stdin):
+                result = console.outcome(result)
+                self.assertEqual(result.stdout, expected)
+                self.assertEqual(result.status, 0)
 
 
 class InputFaultTest(unittest.TestCase):
     """Input that cannot be read is the same as no input: the menu prompt and
-    nothing more, not even the pause."""
+    nothing more, not even the pause; and a regular file is read as a pipe is."""
 
-    def test_unreadable_input(self):
-        sources = {
-            "closed": "<&-",
-            "a directory": "</",
-            "/dev/null": "</dev/null",
-            "write only": "0>/dev/null",
-        }
-        for edition in EDITIONS:
-            for source, redirection in sources.items():
-                with self.subTest(edition=edition.name, stdin=source):
-                    result = console.run(
-                        edition, case=f"standard input {source}",
-                        expected_size=len(edition.menu_prompt),
-                        argv=through_shell(edition, redirection))
-                    self.assertEqual(result.stdout, edition.menu_prompt)
-                    self.assertEqual(result.stderr, b"")
-                    self.assertEqual(result.status, 0)
-
-    def test_regular_file(self):
+    def test_unreadable_input_and_a_regular_file(self):
         with tempfile.NamedTemporaryFile() as file:
             file.write(b"7\n-4\n2\n")
             file.flush()
-            for edition in EDITIONS:
-                with self.subTest(edition=edition.name):
-                    expected = console.expected_output(
-                        edition, [MENU, LOWER, HIGHER, -4, -2, 0, 2, END])
-                    result = console.run(
-                        edition, case="standard input a regular file",
-                        expected_size=len(expected),
-                        argv=through_shell(edition, f"<'{file.name}'"))
-                    self.assertEqual(result.stdout, expected)
-                    self.assertEqual(result.stderr, b"")
-                    self.assertEqual(result.status, 0)
+            sources = [
+                ("closed", "<&-", [MENU]),
+                ("a directory", "</", [MENU]),
+                ("/dev/null", "</dev/null", [MENU]),
+                ("write only", "0>/dev/null", [MENU]),
+                ("a regular file", f"<'{file.name}'", [MENU, LOWER, HIGHER, -4, -2, 0, 2, END]),
+            ]
+            rows = [(edition, source, redirection, console.expected_output(edition, pieces))
+                    for edition in EDITIONS for source, redirection, pieces in sources]
+            results = console.run_table(
+                [dict(edition=edition, case=f"standard input {source}",
+                      expected_size=len(expected), argv=through_shell(edition, redirection))
+                 for edition, source, redirection, expected in rows])
+        for (edition, source, _, expected), result in zip(rows, results):
+            with self.subTest(edition=edition.name, stdin=source):
+                result = console.outcome(result)
+                self.assertEqual(result.stdout, expected)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.status, 0)
 
 
 MIB = 2**20
@@ -230,6 +227,8 @@ class LargeInputTest(unittest.TestCase):
                     self.assertEqual(result.stdout, expected)
                     self.assertEqual(result.stderr, b"")
                     self.assertEqual(result.status, 0)
+            if len(peaks) < len(sizes):
+                continue  # A run was stopped, and its failure says why.
             with self.subTest(edition=edition.name, case=name, check="peak memory"):
                 self.assertIsNotNone(peaks.get("small"))
                 self.assertIsNotNone(peaks.get("large"))

@@ -109,30 +109,29 @@ def run_to_the_top(edition_index):
 
 class LongRunTest(unittest.TestCase):
     def test_long_runs_match_seq(self):
-        def one(job):
-            edition, (name, stdin, before, seq_args) = job
-            numbers = seq(*seq_args)
-            expected = (
-                console.expected_output(edition, before)
-                + numbers
-                + console.expected_output(edition, [END])
-            )
-            result = console.run(edition, stdin, case=name, expected_size=len(expected), timeout=60)
-            return result, numbers, expected
+        rows = [(edition, case) for case in LONG_RUNS for edition in EDITIONS]
+        numbers = {seq_args: seq(*seq_args) for _, _, _, seq_args in LONG_RUNS}
 
-        jobs = [(edition, case) for case in LONG_RUNS for edition in EDITIONS]
-        # A few at a time: each holds its output and the expected bytes.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            for (edition, (name, stdin, _, seq_args)), (result, numbers, expected) in zip(
-                jobs, pool.map(one, jobs)
-            ):
-                with self.subTest(edition=edition.name, case=name, stdin=stdin):
-                    self.assertTrue(numbers.endswith(LAST_LINES[seq_args]), numbers[-40:])
-                    self.assertGreater(len(numbers), 40 * 65536)
-                    if result.stdout != expected:
-                        self.fail(first_difference(result.stdout, expected))
-                    self.assertEqual(result.stderr, b"")
-                    self.assertEqual(result.status, 0)
+        def expected_output(edition, before, seq_args):
+            return (console.expected_output(edition, before) + numbers[seq_args]
+                    + console.expected_output(edition, [END]))
+
+        # A few at a time: each holds its output.
+        results = console.run_table(
+            [dict(edition=edition, stdin=stdin, case=name, timeout=60,
+                  expected_size=len(expected_output(edition, before, seq_args)))
+             for edition, (name, stdin, before, seq_args) in rows], workers=4)
+        for (edition, (name, stdin, before, seq_args)), result in zip(rows, results):
+            with self.subTest(edition=edition.name, case=name, stdin=stdin):
+                self.assertTrue(numbers[seq_args].endswith(LAST_LINES[seq_args]),
+                                numbers[seq_args][-40:])
+                self.assertGreater(len(numbers[seq_args]), 40 * 65536)
+                result = console.outcome(result)
+                expected = expected_output(edition, before, seq_args)
+                if result.stdout != expected:
+                    self.fail(first_difference(result.stdout, expected))
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.status, 0)
 
     def test_program_6_to_the_top_of_the_range(self):
         self.assertEqual(count_up_size(10), 9 * 2 + 3)

@@ -12,9 +12,14 @@ from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
 # Long enough that a pause which did not wait would have ended the process.
 WAIT_SECONDS = 0.5
 
-# How soon a run that does not pause must end once all of its output is out:
-# a clean exit takes milliseconds natively, and a little longer under Wine.
+# How soon a run that does not pause, or whose pause has its byte, must end
+# once all of its output is out: a clean exit takes milliseconds natively, and
+# a little longer under Wine.
 ENDS_WITHIN = 5 if console.PLATFORM == "wine" else 2
+
+# How long the output before the pause may take: a start takes milliseconds
+# natively and about a second under Wine.
+OUTPUT_WITHIN = 30 if console.PLATFORM == "wine" else 5
 
 PROGRAM_ENDS = [
     (b"1\n", [MENU, *range(1, 11)]),
@@ -46,7 +51,7 @@ class OpenPipe:
         self.process.stdin.write(stdin)
         self.process.stdin.flush()
 
-    def read_until(self, text, timeout=30):
+    def read_until(self, text, timeout=OUTPUT_WITHIN):
         """Collects standard output until it ends with `text` or the time runs out."""
         self.output = console.read_until(
             self.process.stdout.fileno(),
@@ -63,19 +68,24 @@ class OpenPipe:
             self.process.stdout.fileno(),
             self.output,
             lambda output: len(console.to_console_text(output)) >= len(text),
-            30,
+            OUTPUT_WITHIN,
         )
+        return self.ends_soon()
+
+    def ends_soon(self):
+        """True when the run ends within ENDS_WITHIN seconds."""
         try:
             self.process.wait(ENDS_WITHIN)
         except subprocess.TimeoutExpired:
             return False
         return True
 
-    def finish(self, timeout=30):
+    def finish(self):
+        """Everything of a run that has ended: standard output and error, and status."""
         self.process.stdin.close()
         self.output += self.process.stdout.read()
         stderr = self.process.stderr.read()
-        return console.to_console_text(self.output), stderr, self.process.wait(timeout)
+        return console.to_console_text(self.output), stderr, self.process.wait()
 
     def close(self):
         if self.process.poll() is None:
@@ -103,7 +113,7 @@ class PauseOnAPipeTest(unittest.TestCase):
                 self.assertIsNone(pipe.process.poll(), "the pause did not wait")
                 pipe.process.stdin.write(b"y")
                 pipe.process.stdin.flush()
-                self.assertEqual(pipe.process.wait(30), 0)
+                self.assertTrue(pipe.ends_soon(), f"still waiting {ENDS_WITHIN} s after the byte")
                 stdout, stderr, status = pipe.finish()
                 self.assertEqual(stdout, console.expected_output(self.english, [*pieces, END]))
                 self.assertEqual((stderr, status), (b"", 0))

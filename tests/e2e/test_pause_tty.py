@@ -130,7 +130,8 @@ class PauseAtATerminalTest(unittest.TestCase):
                 send(terminal)
                 # The process ends as the signal would end it.
                 self.assertEqual(terminal.process.wait(10), -number)
-                self.assertTrue(terminal.rest_of_screen().endswith(console.PAUSE_PROMPT + b"\r\n"))
+                self.assertTrue(terminal.rest_of_screen().endswith(console.PAUSE_PROMPT + b"\r\n"),
+                                "the pause's line was not ended before the signal took effect")
                 self.assert_restored(terminal)
 
     def test_the_menu_read_is_an_ordinary_line(self):
