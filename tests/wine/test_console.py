@@ -1,0 +1,106 @@
+"""The Windows programs at a real Windows console, as a user meets them: Wine in
+a pseudo-terminal. Each session types its lines only once the screen shows the
+prompt and the program waits for them; the screen is then compared, exactly,
+with the texts of the edition, what the user typed and the number lines."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import console  # noqa: E402
+from console import EDITIONS, END, HIGHER, LOWER, NOT_EVEN, NUMBER, ORDER, evens  # noqa: E402
+from wine_console import ENTER, Session  # noqa: E402
+
+# Generous hang bounds: Wine may take a while to start on a busy machine.
+SHOW_TIMEOUT = 30
+EXIT_TIMEOUT = 30
+# How long a waiting program must stay as it is: still running, screen unchanged.
+WAITING_CHECK = 0.5
+PAUSE_KEY = b"x"
+
+# Each session: the lines typed in turn (each ended by Enter), and the pieces
+# of output that must follow each line once the program has read it. Every
+# session starts at the menu prompt.
+SESSIONS = [
+    ("count to 30, past the bottom of the window", [("6", [NUMBER]), ("30", [*range(1, 31), END])]),
+    ("limit typed on the menu line", [("6 5", [NUMBER, *range(1, 6), END])]),
+    ("evens -4 to 10", [("7", [LOWER]), ("-4", [HIGHER]), ("10", [*evens(-4, 10), END])]),
+    ("odd lower number", [("7", [LOWER]), ("5", [NOT_EVEN, END])]),
+    ("lower above higher", [("7", [LOWER]), ("10", [HIGHER]), ("4", [ORDER, END])]),
+    ("selection 9 runs nothing", [("9", [])]),
+]
+
+
+def screen_text(edition, pieces):
+    """The screen as a user sees it after those pieces: the echo of typed lines
+    (bytes) and the program's output (console.expected_output's pieces)."""
+    text = b"".join(
+        piece if isinstance(piece, bytes) else console.expected_output(edition, [piece])
+        for piece in pieces
+    )
+    return text.decode("ascii")
+
+
+class AtAConsoleTest(unittest.TestCase):
+    def run_session(self, case, edition, steps):
+        session = Session(console.command(edition))
+        try:
+            self.converse(case, edition, steps, session)
+        finally:
+            session.close()
+
+    def converse(self, case, edition, steps, session):
+        pieces = [console.MENU]
+        ran_a_program = False
+
+        def shown(what):
+            expected = screen_text(edition, pieces)
+            if not session.wait_for_text(expected, SHOW_TIMEOUT):
+                self.fail(
+                    f"{case}, {edition.name}: {what} did not show within {SHOW_TIMEOUT} s\n"
+                    f"expected screen:\n{expected!r}\nscreen:\n{session.text()!r}"
+                )
+
+        def still_waiting(what):
+            time.sleep(WAITING_CHECK)
+            session.settle(0.1)
+            self.assertIsNone(session.process.poll(), f"{case}, {edition.name}: ended at {what}")
+            self.assertEqual(session.text(), screen_text(edition, pieces), f"{case}, {edition.name}")
+
+        shown("the menu prompt")
+        if not session.wait_for_keyboard(SHOW_TIMEOUT):
+            self.fail(f"{case}, {edition.name}: the console did not start reading keys")
+        still_waiting("the menu prompt")
+        for number, (line, output) in enumerate(steps):
+            session.type(line.encode() + ENTER)
+            pieces += [line.encode() + b"\n", *output]
+            ran_a_program = ran_a_program or END in output
+            shown(f"the output after {line!r}")
+            if number + 1 < len(steps):
+                still_waiting(f"the prompt after {line!r}")
+
+        if edition.pauses and ran_a_program:
+            still_waiting("the pause")
+            session.type(PAUSE_KEY)  # one key, no Enter
+        status = session.drain_until_exit(EXIT_TIMEOUT)
+        if status is None:
+            self.fail(
+                f"{case}, {edition.name}: still running {EXIT_TIMEOUT} s after its last output\n"
+                f"screen:\n{session.text()!r}"
+            )
+        session.settle(0.3)
+        self.assertEqual(session.text(), screen_text(edition, pieces), f"{case}, {edition.name}")
+        self.assertEqual((status, session.stderr()), (0, b""), f"{case}, {edition.name}")
+
+    def test_sessions(self):
+        for case, steps in SESSIONS:
+            for edition in EDITIONS:
+                with self.subTest(case, edition=edition.name):
+                    self.run_session(case, edition, steps)
+
+
+if __name__ == "__main__":
+    unittest.main()
