@@ -289,7 +289,7 @@ def run_table(runs, workers=8, start=run):
     def one(keywords):
         if len(hung) >= HANGS_BEFORE_GIVING_UP:
             where = describe(keywords["edition"], keywords["case"], keywords.get("stdin", b""))
-            return RunStopped(f"{where}: not started, {len(hung)} runs before it hung")
+            return RunStopped(f"{where}: not started, after {len(hung)} runs of its table hung")
         try:
             return start(**keywords)
         except RunStopped as stop:
