@@ -188,11 +188,13 @@ def describe(edition, case, stdin=b""):
 
 
 def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,
-        args=(), env=None, argv=None, stdout=None, take_output=None, before_last_part=None):
+        silence=None, args=(), env=None, argv=None, stdout=None, take_output=None,
+        before_last_part=None):
     """Runs an edition to its end with `stdin` as all of its input and returns
     its Result, or raises RunStopped once it has written more than
-    `expected_size` + `overrun` bytes (each CR LF under Wine counted as one) or
-    run for `timeout` seconds.
+    `expected_size` + `overrun` bytes (each CR LF under Wine counted as one),
+    run for `timeout` seconds, or, when `silence` is given, written nothing for
+    that many seconds.
 
     `argv` replaces the edition's command line, to start it through a shell,
     say. `stdout` sends standard output to an open file instead of a pipe.
@@ -221,10 +223,16 @@ def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun
 
     try:
         open_streams = set(streams)
+        last_output = time.monotonic()
         while open_streams or pending or parts:
-            left = deadline - time.monotonic()
+            now = time.monotonic()
+            if silence is not None and now - last_output > silence:
+                raise RunStopped(f"{where}: wrote nothing for {silence} s", hung=True)
+            left = deadline - now
             if left <= 0:
                 stop_for_time()
+            if silence is not None:
+                left = min(left, last_output + silence - now + 0.01)
             if not pending and parts and (
                     len(parts) > 1 or before_last_part is None or before_last_part(process)):
                 pending = memoryview(parts.pop(0))
@@ -246,6 +254,7 @@ def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun
                 if not chunk:
                     open_streams.discard(fd)
                     continue
+                last_output = time.monotonic()
                 kept, limit, name = streams[fd]
                 written[fd] += len(chunk)
                 if written[fd] > limit:

@@ -36,8 +36,9 @@ LAST_LINES = {
 }
 
 # The whole run to the top of the range writes about 22 GB per edition. It
-# takes tens of seconds natively and about a minute with the sanitizers; the
-# bound only has to tell a run that ends from one that does not.
+# takes tens of seconds, natively and with the sanitizers alike; the bound only
+# has to tell a run that ends from one that does not. One that stops writing
+# without ending has hung, and is stopped sooner.
 FULL_RUN = b"6\n%d\n" % INT_MAX
 FULL_RUN_SECONDS = 300
 
@@ -101,7 +102,8 @@ def run_to_the_top(edition_index):
     try:
         result = console.run(edition, FULL_RUN, case="program 6 to the top of the range",
                              expected_size=full_run_size(edition), overrun=0,
-                             timeout=FULL_RUN_SECONDS, take_output=counter.take)
+                             timeout=FULL_RUN_SECONDS, silence=console.RUN_SECONDS,
+                             take_output=counter.take)
     except console.RunStopped as stop:
         return stop
     return result, counter
@@ -118,7 +120,7 @@ class LongRunTest(unittest.TestCase):
 
         # A few at a time: each holds its output.
         results = console.run_table(
-            [dict(edition=edition, stdin=stdin, case=name, timeout=60,
+            [dict(edition=edition, stdin=stdin, case=name,
                   expected_size=len(expected_output(edition, before, seq_args)))
              for edition, (name, stdin, before, seq_args) in rows], workers=4)
         for (edition, (name, stdin, before, seq_args)), result in zip(rows, results):
