@@ -1,7 +1,9 @@
 # Checks that a Windows program carries its resources:
-#   cmake -DPROGRAM=x.exe -DNAME=x -DVERSION=1.2.3 -DPRODUCT=... -DDESCRIPTION=... -P CheckWindowsResources.cmake
+#   cmake -DPROGRAM=x.exe -DNAME=x -DVERSION=1.2.3 -DPRODUCT=... -DLANGUAGE=0409
+#         -DDESCRIPTION=... -P CheckWindowsResources.cmake
 # its version information (UTF-16 key and value pairs, as Windows' Details tab
-# reads them) and its manifest (UTF-8 text): asInvoker, and Windows 7 to 11.
+# reads them, in a string table and a translation for LANGUAGE with Unicode)
+# and its manifest (UTF-8 text): asInvoker, and Windows 7 to 11.
 file(READ "${PROGRAM}" image HEX)
 
 # The hex of `text` in UTF-16LE, for the 7-bit ASCII texts of the resources.
@@ -27,6 +29,21 @@ foreach(entry IN ITEMS "ProductName=${PRODUCT}" "FileDescription=${DESCRIPTION}"
     list(APPEND missing "version information ${key} = ${value}")
   endif()
 endforeach()
+
+# The string table's key names the language and the Unicode code page (04B0);
+# the translation holds the same two as 16-bit little-endian words.
+utf16_hex("${LANGUAGE}04B0" table_hex)
+string(TOLOWER "${table_hex}" table_hex)
+if(NOT image MATCHES "${table_hex}0000")
+  list(APPEND missing "version information string table ${LANGUAGE}04B0")
+endif()
+utf16_hex("Translation" translation_hex)
+string(TOLOWER "${LANGUAGE}" language)
+string(SUBSTRING "${language}" 2 2 language_low)
+string(SUBSTRING "${language}" 0 2 language_high)
+if(NOT image MATCHES "${translation_hex}0000(0000)?${language_low}${language_high}b004")
+  list(APPEND missing "version information translation ${LANGUAGE}, 1200")
+endif()
 
 foreach(text IN ITEMS
     "level=\"asInvoker\""

@@ -11,12 +11,14 @@ function(tallik_windows_resources target)
   if(NOT WIN32)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 resource "" "LANGUAGE;DESCRIPTION" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LANGUAGE;DESCRIPTION" "")
+  if(NOT arg_LANGUAGE MATCHES "^[0-9A-F][0-9A-F][0-9A-F][0-9A-F]$" OR arg_DESCRIPTION STREQUAL "")
+    message(FATAL_ERROR "tallik_windows_resources(${target}): needs LANGUAGE (four hex digits) and DESCRIPTION")
+  endif()
+  set(resource_language ${arg_LANGUAGE})
+  set(resource_description ${arg_DESCRIPTION})
   set(resource_program ${target})
   set(resource_product "tallik and cuentik")
-  # For the test that reads them back from the built program.
-  set_target_properties(${target} PROPERTIES
-    TALLIK_PRODUCT_NAME "${resource_product}" TALLIK_FILE_DESCRIPTION "${resource_description}")
   set(manifest ${PROJECT_SOURCE_DIR}/apps/resources/program.manifest)
   if(MSVC)
     # link.exe embeds a manifest of its own, and merges in the ones it is given.
