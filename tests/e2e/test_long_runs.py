@@ -135,6 +135,24 @@ class LongRunTest(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
+    def test_a_pipe_takes_writes_as_large_as_it_can_grow(self):
+        """Lines reach a pipe in writes of 1 MiB, or of the most the kernel
+        lets a pipe grow to, not in the 64 KiB that a pipe starts with."""
+        with open("/proc/sys/fs/pipe-max-size") as limit:
+            pipe_size = min(int(limit.read()), 1 << 20)
+        last = 1000000
+        for edition in EDITIONS:
+            with self.subTest(edition=edition.name):
+                expected = console.expected_output(edition, [MENU, NUMBER, *range(1, last + 1), END])
+                result = console.run(edition, b"6\n%d\n" % last, case="program 6 to a million",
+                                     expected_size=len(expected))
+                self.assertEqual(result.stdout, expected)
+                self.assertEqual(result.status, 0)
+                # Two prompts, the lines in whole pipes, and the pause's two.
+                most = 2 + -(-count_up_size(last) // pipe_size) + 2 * edition.pauses
+                self.assertIsNotNone(result.write_calls)
+                self.assertLessEqual(result.write_calls, most)
+
     def test_program_6_to_the_top_of_the_range(self):
         self.assertEqual(count_up_size(10), 9 * 2 + 3)
         self.assertEqual(count_up_size(1000), 9 * 2 + 90 * 3 + 900 * 4 + 5)
