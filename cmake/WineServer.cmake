@@ -3,14 +3,16 @@
 #
 # start: the server, and then Wine's services through one short program, all
 # with standard input, output and error closed, so that no later case's pipes
-# are inherited by a process that outlives the case.
+# are inherited by a process that outlives the case. The server stays up to
+# five minutes after the last Wine process ends, so that a run cut short does
+# not leave it behind for good.
 # stop: the server and everything running in the prefix.
 if(ACTION STREQUAL "start")
-  execute_process(COMMAND ${WINESERVER} --persistent
+  execute_process(COMMAND ${WINESERVER} --persistent=300
     INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "wineserver --persistent failed: ${status}")
+    message(FATAL_ERROR "wineserver --persistent=300 failed: ${status}")
   endif()
   execute_process(COMMAND ${WINE} cmd /c exit
     INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
