@@ -12,13 +12,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import console  # noqa: E402
 from console import EDITIONS, END, HIGHER, LOWER, NOT_EVEN, NUMBER, ORDER, evens  # noqa: E402
-from wine_console import ENTER, Session  # noqa: E402
+from wine_console import ENDED, ENTER, SHOWN, TIMED_OUT, Session  # noqa: E402
 
 # Generous hang bounds: Wine may take a while to start on a busy machine.
 SHOW_TIMEOUT = 30
 EXIT_TIMEOUT = 30
 # How long a waiting program must stay as it is: still running, screen unchanged.
 WAITING_CHECK = 0.5
+# A screen that has stopped changing this long, and is not the one expected,
+# is taken as it is.
+QUIET = 5
 PAUSE_KEY = b"x"
 
 # Each session: the lines typed in turn (each ended by Enter), and the pieces
@@ -46,6 +49,8 @@ def screen_text(edition, pieces):
 
 class AtAConsoleTest(unittest.TestCase):
     def run_session(self, case, edition, steps):
+        if len(self.hung) >= console.HANGS_BEFORE_GIVING_UP:
+            self.fail(f"{case}, {edition.name}: not started, after {len(self.hung)} sessions hung")
         session = Session(console.command(edition))
         try:
             self.converse(case, edition, steps, session)
@@ -56,13 +61,22 @@ class AtAConsoleTest(unittest.TestCase):
         pieces = [console.MENU]
         ran_a_program = False
 
+        def hung(message):
+            self.hung.append(case)
+            self.fail(f"{case}, {edition.name}: {message}\nscreen:\n{session.text()!r}")
+
         def shown(what):
             expected = screen_text(edition, pieces)
-            if not session.wait_for_text(expected, SHOW_TIMEOUT):
-                self.fail(
-                    f"{case}, {edition.name}: {what} did not show within {SHOW_TIMEOUT} s\n"
-                    f"expected screen:\n{expected!r}\nscreen:\n{session.text()!r}"
-                )
+            how = session.wait_for_text(expected, SHOW_TIMEOUT, QUIET)
+            if how == SHOWN:
+                return
+            if how == TIMED_OUT:
+                hung(f"{what} did not show within {SHOW_TIMEOUT} s\nexpected screen:\n{expected!r}")
+            why = "the program ended" if how == ENDED else f"the screen stayed as below for {QUIET} s"
+            self.fail(
+                f"{case}, {edition.name}: {what} did not show: {why}\n"
+                f"expected screen:\n{expected!r}\nscreen:\n{session.text()!r}"
+            )
 
         def still_waiting(what):
             time.sleep(WAITING_CHECK)
@@ -72,7 +86,8 @@ class AtAConsoleTest(unittest.TestCase):
 
         shown("the menu prompt")
         if not session.wait_for_keyboard(SHOW_TIMEOUT):
-            self.fail(f"{case}, {edition.name}: the console did not start reading keys")
+            self.assertIsNone(session.process.poll(), f"{case}, {edition.name}: ended at the menu prompt")
+            hung(f"the console did not start reading keys within {SHOW_TIMEOUT} s")
         still_waiting("the menu prompt")
         for number, (line, output) in enumerate(steps):
             session.type(line.encode() + ENTER)
@@ -87,15 +102,13 @@ class AtAConsoleTest(unittest.TestCase):
             session.type(PAUSE_KEY)  # one key, no Enter
         status = session.drain_until_exit(EXIT_TIMEOUT)
         if status is None:
-            self.fail(
-                f"{case}, {edition.name}: still running {EXIT_TIMEOUT} s after its last output\n"
-                f"screen:\n{session.text()!r}"
-            )
+            hung(f"still running {EXIT_TIMEOUT} s after its last output")
         session.settle(0.3)
         self.assertEqual(session.text(), screen_text(edition, pieces), f"{case}, {edition.name}")
         self.assertEqual((status, session.stderr()), (0, b""), f"{case}, {edition.name}")
 
     def test_sessions(self):
+        self.hung = []
         for case, steps in SESSIONS:
             for edition in EDITIONS:
                 with self.subTest(case, edition=edition.name):

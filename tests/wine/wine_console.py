@@ -21,6 +21,9 @@ ROWS, COLUMNS = 25, 80
 LFLAG = 3  # position in termios.tcgetattr()'s list
 ENTER = b"\r"  # what a terminal sends for the Enter key
 
+# How a wait for a screen ends (see Session.wait_for_text).
+SHOWN, ENDED, TIMED_OUT, STILL = "shown", "ended", "timed out", "still"
+
 # One escape sequence: a control sequence (CSI), an operating-system command
 # (OSC, ended by BEL or ST) or a two-byte escape.
 ESCAPE = re.compile(rb"\x1b(?:\[([0-?]*)[ -/]*([@-~])|\][^\x07\x1b]*(?:\x07|\x1b\\)|([^\[\]]))")
@@ -189,18 +192,28 @@ class Session:
         self.drawn = len(self.output)
         return self.screen.text()
 
-    def wait_for_text(self, expected, timeout):
-        """Reads until the screen shows exactly `expected`; False when `timeout`
-        seconds pass, or the process ends, first."""
+    def wait_for_text(self, expected, timeout, quiet=None):
+        """Reads until the screen shows exactly `expected` and says how the wait
+        ended: SHOWN, or first ENDED (the process), TIMED_OUT after `timeout`
+        seconds, or, with `quiet`, STILL once something has been drawn and then
+        nothing more for `quiet` seconds."""
         deadline = time.monotonic() + timeout
+        last_change = None
         while self.text() != expected:
-            left = deadline - time.monotonic()
+            now = time.monotonic()
             if self.process.poll() is not None:
                 self.settle(0.3)  # what it wrote last may still be on its way
-                return self.text() == expected
-            if left <= 0 or not self.read(min(left, 0.5)):
-                return self.text() == expected
-        return True
+                return SHOWN if self.text() == expected else ENDED
+            if now >= deadline:
+                return TIMED_OUT
+            if quiet and last_change and now - last_change >= quiet:
+                return STILL
+            before = len(self.output)
+            if not self.read(min(deadline - now, 0.5)):
+                return SHOWN if self.text() == expected else ENDED
+            if len(self.output) != before or (last_change is None and self.output):
+                last_change = time.monotonic()
+        return SHOWN
 
     def wait_for_keyboard(self, timeout):
         """Reads until the console reads keys: Wine's conhost turns the tty's
@@ -210,7 +223,7 @@ class Session:
         while termios.tcgetattr(self.master)[LFLAG] & termios.ICANON:
             if time.monotonic() > deadline or self.process.poll() is not None:
                 return False
-            self.read(0.02)
+            self.read(0.005)
         return True
 
     def settle(self, quiet):
