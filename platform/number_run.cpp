@@ -56,7 +56,7 @@ std::size_t format_line(char* text, long long value)
 {
     unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                              : static_cast<unsigned long long>(value);
-    const std::size_t digits = static_cast<std::size_t>(digit_count(magnitude));
+    const auto digits = static_cast<std::size_t>(digit_count(magnitude));
     const std::size_t length = (value < 0 ? 1 : 0) + digits + line_end.size();
     char* digit = text + length - line_end.size();
     std::memcpy(digit, line_end.data(), line_end.size());
