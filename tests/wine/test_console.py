@@ -100,11 +100,20 @@ class AtAConsoleTest(unittest.TestCase):
         if edition.pauses and ran_a_program:
             still_waiting("the pause")
             session.type(PAUSE_KEY)  # one key, no Enter
-        status = session.drain_until_exit(EXIT_TIMEOUT)
-        if status is None:
-            hung(f"still running {EXIT_TIMEOUT} s after its last output")
+        expected = screen_text(edition, pieces)
+        deadline = time.monotonic() + EXIT_TIMEOUT
+        status = None
+        while status is None:
+            if time.monotonic() >= deadline:
+                hung(f"still running {EXIT_TIMEOUT} s after its last output")
+            status = session.drain_until_exit(QUIET)
+            if status is None and session.text() != expected:
+                self.fail(
+                    f"{case}, {edition.name}: wrote more after its last output and did not end\n"
+                    f"expected screen:\n{expected!r}\nscreen:\n{session.text()!r}"
+                )
         session.settle(0.3)
-        self.assertEqual(session.text(), screen_text(edition, pieces), f"{case}, {edition.name}")
+        self.assertEqual(session.text(), expected, f"{case}, {edition.name}")
         self.assertEqual((status, session.stderr()), (0, b""), f"{case}, {edition.name}")
 
     def test_sessions(self):
