@@ -148,8 +148,10 @@ class LongRunTest(unittest.TestCase):
                                      expected_size=len(expected))
                 self.assertEqual(result.stdout, expected)
                 self.assertEqual(result.status, 0)
-                # Two prompts, the lines in whole pipes, and the pause's two.
-                most = 2 + -(-count_up_size(last) // pipe_size) + 2 * edition.pauses
+                # Two prompts, the lines in whole pipes and the pause's two,
+                # and room for the few writes of a sanitizer's own runtime; in
+                # 64 KiB writes the lines alone would take over a hundred.
+                most = 2 + -(-count_up_size(last) // pipe_size) + 2 * edition.pauses + 4
                 self.assertIsNotNone(result.write_calls)
                 self.assertLessEqual(result.write_calls, most)
 
