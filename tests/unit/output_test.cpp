@@ -89,12 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         // many blocks.
         Span{-1'000'001, 1'000'001, 1}, Span{-2'000'002, 2'000'002, 2},
         Span{-1'000'001, 1'000'001, 2}, Span{999'990, 10'000'010, 1},
+        Span{-1'000'005, 1'000'005, 5}, Span{-100'003, 100'003, 3},
         // The ends of the int range: the last value is INT_MAX itself, or one
         // step short of it, and nothing past it may be written.
         Span{INT_MAX - 300'000, INT_MAX, 1}, Span{INT_MAX - 300'001, INT_MAX, 2},
         Span{INT_MAX - 300'000, INT_MAX, 2}, Span{INT_MAX - 300'000, INT_MAX - 1, 2},
         Span{INT_MAX, INT_MAX, 1}, Span{INT_MAX - 1, INT_MAX, 2}, Span{INT_MAX - 9, INT_MAX, 1},
         Span{INT_MIN, INT_MIN + 300'000, 1}, Span{INT_MIN, INT_MIN + 300'000, 2},
+        Span{INT_MIN, INT_MIN + 300'000, 5}, Span{INT_MAX - 300'000, INT_MAX, 5},
         Span{INT_MIN, INT_MIN, 2}, Span{INT_MIN, INT_MIN + 9, 9}, Span{INT_MIN, INT_MIN + 10, 1}));
 
 TEST(NumberLines, MatchTheReference)
