@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/group_piece.h"
 #include "platform/line_end.h"
@@ -194,32 +196,25 @@ char* write_groups(char* end, long long first, long long groups, int step, int l
     return end;
 }
 
+using group_writer = char* (*)(char*, long long, long long, int, int, std::size_t);
+
+// write_groups for each number of pieces from 1 to most_pieces.
+template <std::size_t... index>
+constexpr std::array<group_writer, sizeof...(index)>
+group_writers(std::index_sequence<index...> /*pieces*/)
+{
+    return {write_groups<index + 1>...};
+}
+
 // Writes `groups` whole groups as write_groups does, choosing the copy size
 // that fits them.
 char* write_group_stretch(char* end, long long first, long long groups, int step, int lines)
 {
+    static constexpr auto writers = group_writers(std::make_index_sequence<most_pieces>{});
     char line[piece] = {};
     const std::size_t length = format_line(line, first);
-    switch ((static_cast<std::size_t>(lines) * length + piece - 1) / piece) {
-    case 1:
-        return write_groups<1>(end, first, groups, step, lines, length);
-    case 2:
-        return write_groups<2>(end, first, groups, step, lines, length);
-    case 3:
-        return write_groups<3>(end, first, groups, step, lines, length);
-    case 4:
-        return write_groups<4>(end, first, groups, step, lines, length);
-    case 5:
-        return write_groups<5>(end, first, groups, step, lines, length);
-    case 6:
-        return write_groups<6>(end, first, groups, step, lines, length);
-    case 7:
-        return write_groups<7>(end, first, groups, step, lines, length);
-    case 8:
-        return write_groups<8>(end, first, groups, step, lines, length);
-    default:
-        return write_groups<most_pieces>(end, first, groups, step, lines, length);
-    }
+    const std::size_t pieces = (static_cast<std::size_t>(lines) * length + piece - 1) / piece;
+    return writers[pieces - 1](end, first, groups, step, lines, length);
 }
 
 } // namespace
