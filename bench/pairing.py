@@ -23,15 +23,16 @@ def timed(run):
     return measure
 
 
-def paired_medians(ours, theirs, rounds):
-    """The medians of `rounds` calls of each of two callables that give back
-    their own times, taken in alternating order, so that a machine that is
-    busy slows both alike."""
-    times = ([], [])
+def paired_medians(*runs, rounds):
+    """The medians of `rounds` calls of each callable, which gives back its
+    own time; each round runs them all, in reversed order every other round,
+    so that a machine that is busy slows every one alike."""
+    times = [[] for _ in runs]
     for round_ in range(rounds):
-        for side in (0, 1) if round_ % 2 == 0 else (1, 0):
-            times[side].append((ours, theirs)[side]())
-    return statistics.median(times[0]), statistics.median(times[1])
+        order = range(len(runs)) if round_ % 2 == 0 else reversed(range(len(runs)))
+        for side in order:
+            times[side].append(runs[side]())
+    return tuple(statistics.median(side) for side in times)
 
 
 def summary():
