@@ -14,6 +14,14 @@ def report(label, figure, target, ok):
         missed.append(label)
 
 
+def report_ratio(label, ours, theirs, against, target):
+    """Prints the ratio of two median times beside its target, and notes a
+    miss."""
+    ratio = ours / theirs
+    report(label, f"{ratio:.3f} ({ours:.3f} s against {theirs:.3f} s for {against})",
+           f"<= {target}", ratio <= target)
+
+
 def timed(run):
     """A callable that calls `run` and gives back how many seconds it took."""
     def measure():

@@ -11,6 +11,7 @@ import concurrent.futures
 import dataclasses
 import fcntl
 import os
+import resource
 import select
 import subprocess
 import termios
@@ -114,6 +115,23 @@ def read_until(fd, data, finished, timeout):
     return data
 
 
+# Positions in termios.tcgetattr()'s list.
+LFLAG, CC = 3, 6
+
+
+def start_at_terminal(command_line, terminal, **popen_args):
+    """Starts `command_line` with the pseudo-terminal whose other end is
+    `terminal` as its controlling tty, standard input and standard output."""
+    def take_the_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        # SIGQUIT's default action would leave a core file behind.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    return subprocess.Popen(command_line, stdin=terminal, stdout=terminal,
+                            preexec_fn=take_the_terminal, **popen_args)
+
+
 def command(edition, args=()):
     """The command line that starts an edition on this platform."""
     if PLATFORM == "wine":
@@ -192,8 +210,8 @@ def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun
         before_last_part=None):
     """Runs an edition to its end with `stdin` as all of its input and returns
     its Result, or raises RunStopped once it has written more than
-    `expected_size` + `overrun` bytes (each CR LF under Wine counted as one),
-    run for `timeout` seconds, or, when `silence` is given, written nothing for
+    `expected_size` + `overrun` bytes (twice that under Wine, where each line
+    ends in CR LF), run for `timeout` seconds, or, when `silence` is given, written nothing for
     that many seconds.
 
     `argv` replaces the edition's command line, to start it through a shell,

@@ -63,13 +63,13 @@ class OutputFaultTest(unittest.TestCase):
     on counting."""
 
     def test_sinks_that_fail(self):
+        pipe = f"a pipe whose reader leaves after {LINES_READ} lines"
         sinks = {
             "closed": lambda edition, reader: dict(argv=through_shell(edition, ">&-")),
             "/dev/full": lambda edition, reader: dict(stdout=full),
-            f"a pipe whose reader leaves after {LINES_READ} lines":
-                lambda edition, reader: dict(take_output=reader.take),
+            pipe: lambda edition, reader: dict(take_output=reader.take),
         }
-        rows = [(edition, sink, stdin, pieces, LeavingReader())
+        rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else None)
                 for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS]
         with open("/dev/full", "wb") as full:
             results = console.run_table(
@@ -87,7 +87,7 @@ class OutputFaultTest(unittest.TestCase):
                 self.assertIsNotNone(result.write_calls)
                 self.assertLess(result.write_calls, MOST_WRITE_CALLS,
                                 "went on writing after its output failed")
-                if reader.seen:
+                if sink == pipe:
                     expected = console.expected_output(edition, pieces)
                     self.assertEqual(reader.seen, first_lines(expected, LINES_READ))
 

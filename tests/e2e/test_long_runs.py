@@ -114,14 +114,14 @@ class LongRunTest(unittest.TestCase):
         rows = [(edition, case) for case in LONG_RUNS for edition in EDITIONS]
         numbers = {seq_args: seq(*seq_args) for _, _, _, seq_args in LONG_RUNS}
 
-        def expected_output(edition, before, seq_args):
-            return (console.expected_output(edition, before) + numbers[seq_args]
-                    + console.expected_output(edition, [END]))
+        def expected_parts(edition, before, seq_args):
+            return (console.expected_output(edition, before), numbers[seq_args],
+                    console.expected_output(edition, [END]))
 
         # A few at a time: each holds its output.
         results = console.run_table(
             [dict(edition=edition, stdin=stdin, case=name,
-                  expected_size=len(expected_output(edition, before, seq_args)))
+                  expected_size=sum(map(len, expected_parts(edition, before, seq_args))))
              for edition, (name, stdin, before, seq_args) in rows], workers=4)
         for (edition, (name, stdin, before, seq_args)), result in zip(rows, results):
             with self.subTest(edition=edition.name, case=name, stdin=stdin):
@@ -129,7 +129,7 @@ class LongRunTest(unittest.TestCase):
                                 numbers[seq_args][-40:])
                 self.assertGreater(len(numbers[seq_args]), 40 * 65536)
                 result = console.outcome(result)
-                expected = expected_output(edition, before, seq_args)
+                expected = b"".join(expected_parts(edition, before, seq_args))
                 if result.stdout != expected:
                     self.fail(first_difference(result.stdout, expected))
                 self.assertEqual(result.stderr, b"")

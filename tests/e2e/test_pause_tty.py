@@ -2,9 +2,7 @@
 controlling tty. One key ends it, unechoed and without Enter, and the terminal's
 settings are the same afterwards as before, however the pause ended."""
 
-import fcntl
 import os
-import resource
 import select
 import signal
 import subprocess
@@ -13,9 +11,7 @@ import time
 import unittest
 
 import console
-from console import EDITIONS
-
-LFLAG, CC = 3, 6  # positions in termios.tcgetattr()'s list
+from console import CC, EDITIONS, LFLAG
 
 
 def on_screen(data):
@@ -29,20 +25,8 @@ class Terminal:
     def __init__(self, edition):
         self.master, self.slave = os.openpty()
         self.settings_before = termios.tcgetattr(self.slave)
-
-        def take_the_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            # SIGQUIT's default action would leave a core file behind.
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-        self.process = subprocess.Popen(
-            console.command(edition),
-            stdin=self.slave,
-            stdout=self.slave,
-            stderr=subprocess.PIPE,
-            preexec_fn=take_the_terminal,
-        )
+        self.process = console.start_at_terminal(console.command(edition), self.slave,
+                                                 stderr=subprocess.PIPE)
         self.screen = b""
 
     def type(self, keys):

@@ -11,16 +11,16 @@ from console import EDITIONS, END, HIGHER, LOWER, MENU, NUMBER
 
 class SessionTest(unittest.TestCase):
     def test_case_table(self):
-        runs = [(edition, case) for edition in EDITIONS for case in CASES]
+        runs = [(edition, name, stdin, console.expected_output(edition, pieces))
+                for edition in EDITIONS for name, stdin, pieces in CASES]
         # Each start costs little natively but a fraction of a second under Wine.
         results = console.run_table(
-            [dict(edition=edition, stdin=stdin, case=name,
-                  expected_size=len(console.expected_output(edition, pieces)))
-             for edition, (name, stdin, pieces) in runs])
-        for (edition, (name, stdin, pieces)), result in zip(runs, results):
+            [dict(edition=edition, stdin=stdin, case=name, expected_size=len(expected))
+             for edition, name, stdin, expected in runs])
+        for (edition, name, stdin, expected), result in zip(runs, results):
             with self.subTest(edition=edition.name, case=name, stdin=stdin):
                 result = console.outcome(result)
-                self.assertEqual(result.stdout, console.expected_output(edition, pieces))
+                self.assertEqual(result.stdout, expected)
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 

@@ -1,5 +1,6 @@
 """The Windows programs run on a bare Windows machine: they import only DLLs
-that every Windows has, and no MinGW runtime DLL."""
+that every Windows has, and no MinGW runtime DLL. CTest names the objdump to
+read them with in OBJDUMP."""
 
 import os
 import re
@@ -15,7 +16,7 @@ class ImportsTest(unittest.TestCase):
             binary = os.environ[variable]
             with self.subTest(binary=os.path.basename(binary)):
                 dump = subprocess.run(
-                    ["x86_64-w64-mingw32-objdump", "-p", binary],
+                    [os.environ["OBJDUMP"], "-p", binary],
                     capture_output=True, check=True, text=True,
                 ).stdout
                 imported = set(re.findall(r"DLL Name: (\S+)", dump))

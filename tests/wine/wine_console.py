@@ -13,12 +13,16 @@ import re
 import select
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from console import LFLAG, start_at_terminal  # noqa: E402
+
 ROWS, COLUMNS = 25, 80
-LFLAG = 3  # position in termios.tcgetattr()'s list
 ENTER = b"\r"  # what a terminal sends for the Enter key
 
 # How a wait for a screen ends (see Session.wait_for_text).
@@ -142,11 +146,6 @@ class Screen:
             raise ValueError(f"control sequence CSI {parameters}{final} is not known here")
 
 
-def _take_the_terminal():
-    os.setsid()
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-
 class Session:
     """A command run with a new pseudo-terminal as its controlling tty, all of
     its output kept. Standard error goes to a file: Wine's own processes may
@@ -160,14 +159,7 @@ class Session:
         self.screen = Screen(rows, columns)
         self.drawn = 0
         try:
-            self.process = subprocess.Popen(
-                command,
-                stdin=slave,
-                stdout=slave,
-                stderr=self.errors,
-                env=env,
-                preexec_fn=_take_the_terminal,
-            )
+            self.process = start_at_terminal(command, slave, stderr=self.errors, env=env)
         finally:
             os.close(slave)
 
