@@ -15,12 +15,13 @@ set(gcc_only_warnings -Wduplicated-cond -Wlogical-op -Wuseless-cast)
 # MSVC and clang-cl take the cl.exe spelling.
 set(msvc_warnings /W4 /permissive-)
 
-set(msvc_frontend "$<STREQUAL:${CMAKE_CXX_COMPILER_FRONTEND_VARIANT},MSVC>")
-set(gcc "$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:${msvc_frontend}>>")
-target_compile_options(project_options INTERFACE
-  "$<IF:${msvc_frontend},${msvc_warnings},${gnu_warnings}>"
-  "$<${gcc}:${gcc_only_warnings}>"
-)
+if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+  target_compile_options(project_options INTERFACE ${msvc_warnings})
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(project_options INTERFACE ${gnu_warnings} ${gcc_only_warnings})
+else()
+  target_compile_options(project_options INTERFACE ${gnu_warnings})
+endif()
 
 if(TALLIK_SANITIZE)
   if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
