@@ -14,6 +14,7 @@ import os
 import resource
 import select
 import subprocess
+import sys
 import termios
 import time
 
@@ -205,9 +206,32 @@ def describe(edition, case, stdin=b""):
     return f"{edition.name}, {case}, stdin {shown}"
 
 
-def run(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,
-        silence=None, args=(), env=None, argv=None, stdout=None, take_output=None,
-        before_last_part=None):
+# How many times a Windows run that wrote nothing at all is started. Under load,
+# Wine has been seen to end a start with nothing written, once in thousands:
+# the program never ran. Ours always write their menu before anything else, so
+# a run with no output at all is started again, and a program that truly
+# writes nothing fails each time.
+WINE_STARTS = 3
+
+
+def run(edition, stdin=b"", **keywords):
+    """run_once(), started again under Wine while it writes nothing at all to
+    standard output, up to WINE_STARTS times; each start again is reported on
+    standard error, with what the failed one left there and its status."""
+    kept_output = keywords.get("stdout") is None and keywords.get("take_output") is None
+    for start in range(1, WINE_STARTS + 1):
+        result = run_once(edition, stdin, **keywords)
+        if PLATFORM != "wine" or not kept_output or result.stdout or start == WINE_STARTS:
+            return result
+        # One write, so that the runs going on side by side keep to their lines.
+        sys.stderr.write(f"{describe(edition, keywords['case'], stdin)}: nothing on standard "
+                         f"output, status {result.status}, standard error "
+                         f"{result.stderr[-400:]!r}; started again\n")
+
+
+def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,
+             silence=None, args=(), env=None, argv=None, stdout=None, take_output=None,
+             before_last_part=None):
     """Runs an edition to its end with `stdin` as all of its input and returns
     its Result, or raises RunStopped once it has written more than
     `expected_size` + `overrun` bytes (twice that under Wine, where each line

@@ -20,9 +20,9 @@ class SessionTest(unittest.TestCase):
         for (edition, name, stdin, expected), result in zip(runs, results):
             with self.subTest(edition=edition.name, case=name, stdin=stdin):
                 result = console.outcome(result)
-                self.assertEqual(result.stdout, expected)
-                self.assertEqual(result.stderr, b"")
-                self.assertEqual(result.status, 0)
+                # As one, so that a failure shows all three.
+                self.assertEqual((result.stdout, result.stderr, result.status),
+                                 (expected, b"", 0))
 
     def test_arguments_and_locale_change_nothing(self):
         env = dict(os.environ, LC_ALL="de_DE.UTF-8", LANG="es_ES.UTF-8")
