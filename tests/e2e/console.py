@@ -206,27 +206,37 @@ def describe(edition, case, stdin=b""):
     return f"{edition.name}, {case}, stdin {shown}"
 
 
-# How many times a Windows run that wrote nothing at all is started. Under load,
-# Wine has been seen to end a start with nothing written, once in thousands:
-# the program never ran. Ours always write their menu before anything else, so
-# a run with no output at all is started again, and a program that truly
+# How many times a Windows run that ends with nothing at all written is started.
+# Under load, Wine has been seen to end a start with nothing written, once in
+# thousands: the program never ran. Ours always write their menu before
+# anything else, so such a run is started again, and a program that truly
 # writes nothing fails each time.
 WINE_STARTS = 3
 
 
+def may_start_again(start, where, status, stderr):
+    """Whether a run that ended with nothing on standard output, its `start`th,
+    is to be started again: only under Wine, up to WINE_STARTS times. Each
+    start again is reported on standard error, with what the failed one left
+    there and its status."""
+    if PLATFORM != "wine" or start >= WINE_STARTS:
+        return False
+    # One write, so that the runs going on side by side keep to their lines.
+    sys.stderr.write(f"{where}: nothing on standard output, status {status}, "
+                     f"standard error {stderr[-400:]!r}; started again\n")
+    return True
+
+
 def run(edition, stdin=b"", **keywords):
-    """run_once(), started again under Wine while it writes nothing at all to
-    standard output, up to WINE_STARTS times; each start again is reported on
-    standard error, with what the failed one left there and its status."""
+    """run_once(), started again while may_start_again() allows it."""
     kept_output = keywords.get("stdout") is None and keywords.get("take_output") is None
-    for start in range(1, WINE_STARTS + 1):
+    start = 1
+    while True:
         result = run_once(edition, stdin, **keywords)
-        if PLATFORM != "wine" or not kept_output or result.stdout or start == WINE_STARTS:
+        if not kept_output or result.stdout or not may_start_again(
+                start, describe(edition, keywords["case"], stdin), result.status, result.stderr):
             return result
-        # One write, so that the runs going on side by side keep to their lines.
-        sys.stderr.write(f"{describe(edition, keywords['case'], stdin)}: nothing on standard "
-                         f"output, status {result.status}, standard error "
-                         f"{result.stderr[-400:]!r}; started again\n")
+        start += 1
 
 
 def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,

@@ -61,6 +61,12 @@ class OpenPipe:
         )
         return console.to_console_text(self.output)
 
+    def ended_with_nothing_written(self):
+        """Waits for the first output and says whether the run ended first."""
+        self.output = console.read_until(self.process.stdout.fileno(), self.output,
+                                         len, OUTPUT_WITHIN)
+        return not self.output and self.ends_soon()
+
     def ends_after(self, text):
         """True when the run ends soon after writing at least `text`, as a run
         with no pause does; False when it goes on waiting."""
@@ -99,9 +105,17 @@ class PauseOnAPipeTest(unittest.TestCase):
     english, spanish = EDITIONS
 
     def start(self, edition, stdin):
-        pipe = OpenPipe(edition, stdin)
-        self.addCleanup(pipe.close)
-        return pipe
+        start = 1
+        while True:
+            pipe = OpenPipe(edition, stdin)
+            self.addCleanup(pipe.close)
+            if not pipe.ended_with_nothing_written():
+                return pipe
+            _, stderr, status = pipe.finish()
+            if not console.may_start_again(start, console.describe(edition, "pause", stdin),
+                                           status, stderr):
+                return pipe
+            start += 1
 
     def test_english_waits_for_one_byte_after_each_program(self):
         for stdin, pieces in PROGRAM_ENDS:
