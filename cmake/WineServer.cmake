@@ -14,12 +14,23 @@ if(ACTION STREQUAL "start")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "wineserver --persistent=300 failed: ${status}")
   endif()
-  execute_process(COMMAND ${WINE} cmd /c exit
-    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
-    RESULT_VARIABLE status TIMEOUT 300)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "wine cmd /c exit failed: ${status}")
-  endif()
+  # Wine now and then fails to start a program at all (status 53 has been
+  # seen), and a second start succeeds. Its errors go to a file, not a pipe
+  # that the services would hold open.
+  set(errors $ENV{WINEPREFIX}-start-errors.txt)
+  foreach(start RANGE 1 3)
+    execute_process(COMMAND ${WINE} cmd /c exit
+      INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE ${errors}
+      RESULT_VARIABLE status TIMEOUT 300)
+    file(READ ${errors} said)
+    string(STRIP "${said}" said)
+    if(status EQUAL 0)
+      break()
+    elseif(start EQUAL 3)
+      message(FATAL_ERROR "wine cmd /c exit failed three times, the last with ${status}: '${said}'")
+    endif()
+    message(STATUS "wine cmd /c exit failed with ${status}: '${said}'; started again")
+  endforeach()
 elseif(ACTION STREQUAL "stop")
   execute_process(COMMAND ${WINESERVER} --kill
     INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)

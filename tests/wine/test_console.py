@@ -47,11 +47,29 @@ def screen_text(edition, pieces):
     return text.decode("ascii")
 
 
+def status_if_nothing_shown(session, edition):
+    """The exit status of a session that ended before its screen showed
+    anything, as when Wine fails to start the program; None once something
+    shows, or while it runs."""
+    how = session.wait_for_text(screen_text(edition, [console.MENU]), SHOW_TIMEOUT, QUIET)
+    if how != ENDED or session.text():
+        return None
+    return session.drain_until_exit(EXIT_TIMEOUT)
+
+
 class AtAConsoleTest(unittest.TestCase):
     def run_session(self, case, edition, steps):
         if len(self.hung) >= console.HANGS_BEFORE_GIVING_UP:
             self.fail(f"{case}, {edition.name}: not started, after {len(self.hung)} sessions hung")
-        session = Session(console.command(edition))
+        start = 1
+        while True:
+            session = Session(console.command(edition))
+            status = status_if_nothing_shown(session, edition)
+            if status is None or not console.may_start_again(
+                    start, f"{case}, {edition.name}", status, session.stderr()):
+                break
+            session.close()
+            start += 1
         try:
             self.converse(case, edition, steps, session)
         finally:
