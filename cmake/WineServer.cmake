@@ -14,9 +14,9 @@ if(ACTION STREQUAL "start")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "wineserver --persistent=300 failed: ${status}")
   endif()
-  # Wine now and then fails to start a program at all (status 53 has been
-  # seen), and a second start succeeds. Its errors go to a file, not a pipe
-  # that the services would hold open.
+  # On a busy machine Wine now and then fails to start a program at all, and
+  # a second start succeeds. Its errors go to a file, not to a pipe that the
+  # services would hold open.
   set(errors $ENV{WINEPREFIX}-start-errors.txt)
   foreach(start RANGE 1 3)
     execute_process(COMMAND ${WINE} cmd /c exit
