@@ -207,36 +207,40 @@ def describe(edition, case, stdin=b""):
 
 
 # How many times a Windows run that ends with nothing at all written is started.
-# Under load, Wine has been seen to end a start with nothing written, once in
-# thousands: the program never ran. Ours always write their menu before
-# anything else, so such a run is started again, and a program that truly
-# writes nothing fails each time.
+# On a busy machine Wine has been seen, rarely, to end a start with nothing
+# written, which no run of ours does: each writes its menu before anything
+# else. Such a run is started again; a program that truly writes nothing
+# fails each time.
 WINE_STARTS = 3
 
 
-def may_start_again(start, where, status, stderr):
-    """Whether a run that ended with nothing on standard output, its `start`th,
-    is to be started again: only under Wine, up to WINE_STARTS times. Each
-    start again is reported on standard error, with what the failed one left
-    there and its status."""
-    if PLATFORM != "wine" or start >= WINE_STARTS:
-        return False
-    # One write, so that the runs going on side by side keep to their lines.
-    sys.stderr.write(f"{where}: nothing on standard output, status {status}, "
-                     f"standard error {stderr[-400:]!r}; started again\n")
-    return True
+def started_again_while_silent(where, start, silent_end, discard=lambda run: None):
+    """Gives back start()'s run, started again while silent_end(run) says it
+    ended with nothing written, by giving its (status, standard error), and
+    the platform allows: only under Wine, up to WINE_STARTS starts in all.
+    Each start again is reported on standard error with those two, and the
+    run left behind is handed to discard()."""
+    if PLATFORM != "wine":
+        return start()
+    for count in range(1, WINE_STARTS + 1):
+        run = start()
+        ended = silent_end(run)
+        if ended is None or count == WINE_STARTS:
+            return run
+        status, stderr = ended
+        # One write, so that the runs going on side by side keep to their lines.
+        sys.stderr.write(f"{where}: nothing on standard output, status {status}, "
+                         f"standard error {stderr[-400:]!r}; started again\n")
+        discard(run)
 
 
 def run(edition, stdin=b"", **keywords):
-    """run_once(), started again while may_start_again() allows it."""
+    """run_once(), started again under Wine while it writes nothing at all."""
     kept_output = keywords.get("stdout") is None and keywords.get("take_output") is None
-    start = 1
-    while True:
-        result = run_once(edition, stdin, **keywords)
-        if not kept_output or result.stdout or not may_start_again(
-                start, describe(edition, keywords["case"], stdin), result.status, result.stderr):
-            return result
-        start += 1
+    return started_again_while_silent(
+        describe(edition, keywords["case"], stdin),
+        lambda: run_once(edition, stdin, **keywords),
+        lambda result: None if result.stdout or not kept_output else (result.status, result.stderr))
 
 
 def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,

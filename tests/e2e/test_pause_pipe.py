@@ -61,11 +61,15 @@ class OpenPipe:
         )
         return console.to_console_text(self.output)
 
-    def ended_with_nothing_written(self):
-        """Waits for the first output and says whether the run ended first."""
+    def silent_end(self):
+        """Waits for the first output; when the run ends first, with nothing
+        written, its status and standard error, else None."""
         self.output = console.read_until(self.process.stdout.fileno(), self.output,
                                          len, OUTPUT_WITHIN)
-        return not self.output and self.ends_soon()
+        if self.output or not self.ends_soon():
+            return None
+        _, stderr, status = self.finish()
+        return status, stderr
 
     def ends_after(self, text):
         """True when the run ends soon after writing at least `text`, as a run
@@ -105,17 +109,13 @@ class PauseOnAPipeTest(unittest.TestCase):
     english, spanish = EDITIONS
 
     def start(self, edition, stdin):
-        start = 1
-        while True:
+        def opened():
             pipe = OpenPipe(edition, stdin)
             self.addCleanup(pipe.close)
-            if not pipe.ended_with_nothing_written():
-                return pipe
-            _, stderr, status = pipe.finish()
-            if not console.may_start_again(start, console.describe(edition, "pause", stdin),
-                                           status, stderr):
-                return pipe
-            start += 1
+            return pipe
+
+        return console.started_again_while_silent(
+            console.describe(edition, "pause", stdin), opened, OpenPipe.silent_end)
 
     def test_english_waits_for_one_byte_after_each_program(self):
         for stdin, pieces in PROGRAM_ENDS:

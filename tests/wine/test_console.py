@@ -47,29 +47,24 @@ def screen_text(edition, pieces):
     return text.decode("ascii")
 
 
-def status_if_nothing_shown(session, edition):
-    """The exit status of a session that ended before its screen showed
-    anything, as when Wine fails to start the program; None once something
-    shows, or while it runs."""
+def silent_end(session, edition):
+    """Waits for the menu prompt; when the session ends before its screen
+    shows anything, as when Wine fails to start the program, its status and
+    standard error, else None."""
     how = session.wait_for_text(screen_text(edition, [console.MENU]), SHOW_TIMEOUT, QUIET)
-    if how != ENDED or session.text():
+    status = session.drain_until_exit(EXIT_TIMEOUT) if how == ENDED else None
+    if status is None or session.text():
         return None
-    return session.drain_until_exit(EXIT_TIMEOUT)
+    return status, session.stderr()
 
 
 class AtAConsoleTest(unittest.TestCase):
     def run_session(self, case, edition, steps):
         if len(self.hung) >= console.HANGS_BEFORE_GIVING_UP:
             self.fail(f"{case}, {edition.name}: not started, after {len(self.hung)} sessions hung")
-        start = 1
-        while True:
-            session = Session(console.command(edition))
-            status = status_if_nothing_shown(session, edition)
-            if status is None or not console.may_start_again(
-                    start, f"{case}, {edition.name}", status, session.stderr()):
-                break
-            session.close()
-            start += 1
+        session = console.started_again_while_silent(
+            f"{case}, {edition.name}", lambda: Session(console.command(edition)),
+            lambda session: silent_end(session, edition), Session.close)
         try:
             self.converse(case, edition, steps, session)
         finally:
