@@ -1,9 +1,9 @@
 # Starts or stops the persistent wineserver of the Windows test run, for the
 # prefix that WINEPREFIX names: cmake -DWINE=... -DWINESERVER=... -DACTION=start|stop -P WineServer.cmake
 #
-# start: the server, and then Wine's services through one short program, all
-# with standard input, output and error closed, so that no later case's pipes
-# are inherited by a process that outlives the case. The server stays up to
+# start: the server, and then Wine's services through one short program, none
+# of them with a pipe for standard input, output or error, so that no later
+# case's pipes are inherited by a process that outlives the case. The server stays up to
 # five minutes after the last Wine process ends, so that a run cut short does
 # not leave it behind for good.
 # stop: the server and everything running in the prefix.
@@ -14,22 +14,29 @@ if(ACTION STREQUAL "start")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "wineserver --persistent=300 failed: ${status}")
   endif()
-  # On a busy machine Wine now and then fails to start a program at all, and
-  # a second start succeeds. Its errors go to a file, not to a pipe that the
-  # services would hold open.
-  set(errors $ENV{WINEPREFIX}-start-errors.txt)
-  foreach(start RANGE 1 3)
+  # On a busy machine Wine now and then fails to start a program at all, so
+  # this first one gets up to WINE_STARTS starts (1 when unset); one that runs
+  # out of time is not started again. Wine's errors go to a file, not to a
+  # pipe that the services would hold open.
+  set(starts 1)
+  if(DEFINED ENV{WINE_STARTS})
+    set(starts $ENV{WINE_STARTS})
+  endif()
+  set(errors "$ENV{WINEPREFIX}-start-errors.txt")
+  foreach(start RANGE 1 ${starts})
+    file(REMOVE "${errors}")
     execute_process(COMMAND ${WINE} cmd /c exit
-      INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE ${errors}
+      INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE "${errors}"
       RESULT_VARIABLE status TIMEOUT 300)
-    file(READ ${errors} said)
-    string(STRIP "${said}" said)
     if(status EQUAL 0)
       break()
-    elseif(start EQUAL 3)
-      message(FATAL_ERROR "wine cmd /c exit failed three times, the last with ${status}: '${said}'")
     endif()
-    message(STATUS "wine cmd /c exit failed with ${status}: '${said}'; started again")
+    file(READ "${errors}" said)
+    string(STRIP "${said}" said)
+    if(start EQUAL starts OR NOT status MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "wine cmd /c exit failed at start ${start} of ${starts}: ${status}, '${said}'")
+    endif()
+    message(STATUS "wine cmd /c exit failed: ${status}, '${said}'; started again")
   endforeach()
 elseif(ACTION STREQUAL "stop")
   execute_process(COMMAND ${WINESERVER} --kill

@@ -206,41 +206,48 @@ def describe(edition, case, stdin=b""):
     return f"{edition.name}, {case}, stdin {shown}"
 
 
-# How many times a Windows run that ends with nothing at all written is started.
-# On a busy machine Wine has been seen, rarely, to end a start with nothing
-# written, which no run of ours does: each writes its menu before anything
-# else. Such a run is started again; a program that truly writes nothing
-# fails each time.
-WINE_STARTS = 3
+# How many starts a Windows run that ends with nothing at all written gets in
+# all (CTest sets it for the Windows leg). On a busy machine Wine has been
+# seen, rarely, to end a start with nothing written, which no run of ours
+# does: each writes its menu before anything else. A program that truly
+# writes nothing fails at each start.
+WINE_STARTS = int(os.environ.get("WINE_STARTS", "1")) if PLATFORM == "wine" else 1
 
 
-def started_again_while_silent(where, start, silent_end, discard=lambda run: None):
-    """Gives back start()'s run, started again while silent_end(run) says it
-    ended with nothing written, by giving its (status, standard error), and
-    the platform allows: only under Wine, up to WINE_STARTS starts in all.
-    Each start again is reported on standard error with those two, and the
-    run left behind is handed to discard()."""
-    if PLATFORM != "wine":
-        return start()
-    for count in range(1, WINE_STARTS + 1):
+def started_again_while_silent(where, start, silent_end, discard):
+    """Gives back a run that start() makes. While silent_end(run) finds that
+    the run ended with nothing written, and gives its (status, standard
+    error), the run is reported on standard error, handed to discard() and
+    started again, up to WINE_STARTS starts in all; the last start is given
+    back unchecked, for the caller's own checks."""
+    for _ in range(WINE_STARTS - 1):
         run = start()
-        ended = silent_end(run)
-        if ended is None or count == WINE_STARTS:
+        try:
+            ended = silent_end(run)
+        except BaseException:
+            discard(run)
+            raise
+        if ended is None:
             return run
         status, stderr = ended
         # One write, so that the runs going on side by side keep to their lines.
         sys.stderr.write(f"{where}: nothing on standard output, status {status}, "
                          f"standard error {stderr[-400:]!r}; started again\n")
         discard(run)
+    return start()
 
 
-def run(edition, stdin=b"", **keywords):
-    """run_once(), started again under Wine while it writes nothing at all."""
-    kept_output = keywords.get("stdout") is None and keywords.get("take_output") is None
+def run(edition, stdin=b"", *, case, **keywords):
+    """run_once(), started again while it ends with nothing at all written to
+    standard output (see started_again_while_silent); not a run whose output
+    goes to a file or to take_output, which keeps none."""
+    if keywords.get("stdout") is not None or keywords.get("take_output") is not None:
+        return run_once(edition, stdin, case=case, **keywords)
     return started_again_while_silent(
-        describe(edition, keywords["case"], stdin),
-        lambda: run_once(edition, stdin, **keywords),
-        lambda result: None if result.stdout or not kept_output else (result.status, result.stderr))
+        describe(edition, case, stdin),
+        lambda: run_once(edition, stdin, case=case, **keywords),
+        lambda result: None if result.stdout else (result.status, result.stderr),
+        lambda result: None)
 
 
 def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,

@@ -68,8 +68,9 @@ class OpenPipe:
                                          len, OUTPUT_WITHIN)
         if self.output or not self.ends_soon():
             return None
-        _, stderr, status = self.finish()
-        return status, stderr
+        # Bounded: a process of Wine's own may still hold the pipe.
+        stderr = console.read_until(self.process.stderr.fileno(), b"", lambda _: False, 1)
+        return self.process.returncode, stderr
 
     def ends_after(self, text):
         """True when the run ends soon after writing at least `text`, as a run
@@ -115,7 +116,7 @@ class PauseOnAPipeTest(unittest.TestCase):
             return pipe
 
         return console.started_again_while_silent(
-            console.describe(edition, "pause", stdin), opened, OpenPipe.silent_end)
+            console.describe(edition, "pause", stdin), opened, OpenPipe.silent_end, OpenPipe.close)
 
     def test_english_waits_for_one_byte_after_each_program(self):
         for stdin, pieces in PROGRAM_ENDS:

@@ -47,13 +47,19 @@ def screen_text(edition, pieces):
     return text.decode("ascii")
 
 
-def silent_end(session, edition):
-    """Waits for the menu prompt; when the session ends before its screen
-    shows anything, as when Wine fails to start the program, its status and
+def silent_end(session):
+    """Waits for the first text on the screen; when the session ends before
+    any shows, as when Wine fails to start the program, its status and
     standard error, else None."""
-    how = session.wait_for_text(screen_text(edition, [console.MENU]), SHOW_TIMEOUT, QUIET)
-    status = session.drain_until_exit(EXIT_TIMEOUT) if how == ENDED else None
-    if status is None or session.text():
+    deadline = time.monotonic() + SHOW_TIMEOUT
+    ended = False
+    while not session.text() and not ended and time.monotonic() < deadline:
+        ended = not session.read(0.1) or session.process.poll() is not None
+    if not ended:
+        return None
+    session.settle(0.3)  # what it wrote last may still be on its way
+    status = session.drain_until_exit(EXIT_TIMEOUT)
+    if session.text() or status is None:
         return None
     return status, session.stderr()
 
@@ -64,7 +70,7 @@ class AtAConsoleTest(unittest.TestCase):
             self.fail(f"{case}, {edition.name}: not started, after {len(self.hung)} sessions hung")
         session = console.started_again_while_silent(
             f"{case}, {edition.name}", lambda: Session(console.command(edition)),
-            lambda session: silent_end(session, edition), Session.close)
+            silent_end, Session.close)
         try:
             self.converse(case, edition, steps, session)
         finally:
