@@ -206,20 +206,21 @@ def describe(edition, case, stdin=b""):
     return f"{edition.name}, {case}, stdin {shown}"
 
 
-# How many starts a Windows run that ends with nothing at all written gets in
-# all (CTest sets it for the Windows leg). On a busy machine Wine has been
-# seen, rarely, to end a start with nothing written, which no run of ours
-# does: each writes its menu before anything else. A program that truly
-# writes nothing fails at each start.
+# How many starts a Windows run gets in all when Wine fails to start it (CTest
+# sets it for the Windows leg). On a busy machine Wine has been seen, rarely,
+# to end a start with status 1 and nothing written, on standard output or
+# error. No run of ours does that: each writes its menu before anything else
+# and ends with status 0. A run that wrote nothing and ended with status 0 is
+# the program's own doing, and is never started again.
 WINE_STARTS = int(os.environ.get("WINE_STARTS", "1")) if PLATFORM == "wine" else 1
 
 
 def started_again_while_silent(where, start, silent_end, discard):
     """Gives back a run that start() makes. While silent_end(run) finds that
     the run ended with nothing written, and gives its (status, standard
-    error), the run is reported on standard error, handed to discard() and
-    started again, up to WINE_STARTS starts in all; the last start is given
-    back unchecked, for the caller's own checks."""
+    error) with a status other than 0, the run is reported on standard error,
+    handed to discard() and started again, up to WINE_STARTS starts in all;
+    the last start is given back unchecked, for the caller's own checks."""
     for _ in range(WINE_STARTS - 1):
         run = start()
         try:
@@ -227,7 +228,7 @@ def started_again_while_silent(where, start, silent_end, discard):
         except BaseException:
             discard(run)
             raise
-        if ended is None:
+        if ended is None or ended[0] == 0:
             return run
         status, stderr = ended
         # One write, so that the runs going on side by side keep to their lines.
