@@ -4,7 +4,7 @@
 
 #include "editions/edition.h"
 #include "platform/console.h"
-#include "platform/output.h"
+#include "output/output.h"
 
 bool read_number(int& number)
 {

@@ -1,6 +1,6 @@
 #include "counting/console_io.h"
 #include "counting/programs.h"
-#include "platform/output.h"
+#include "output/output.h"
 
 // Programs 1 to 5: fixed sequences, no input.
 

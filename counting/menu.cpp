@@ -5,7 +5,7 @@
 #include "counting/console_io.h"
 #include "counting/programs.h"
 #include "editions/edition.h"
-#include "platform/output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "counting/console_io.h"
 #include "counting/programs.h"
 #include "editions/edition.h"
-#include "platform/output.h"
+#include "output/output.h"
 
 // Programs 6 and 7: runs computed from typed numbers. A number that cannot be
 // read ends the program quietly; no value that was never read is used.

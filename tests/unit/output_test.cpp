@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fake_stdout.h"
-#include "platform/output.h"
+#include "output/output.h"
 
 namespace {
 

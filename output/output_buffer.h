@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// The buffer behind platform/output.h, for the code that writes into it
+// The buffer behind output/output.h, for the code that writes into it
 // directly. Pending bytes run from the buffer's start to the pending end; a
 // writer may put up to output_slack bytes past the block end before it settles.
 

@@ -1,14 +1,10 @@
-#include "platform/output_buffer.h"
+#include "output/output_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-
-#include "platform/line_end.h"
-#include "platform/output.h"
+#include "output/line_end.h"
+#include "output/output.h"
 #include "platform/stdout.h"
 
 namespace {
@@ -21,26 +17,11 @@ alignas(4096) char buffer[largest_block + output_slack];
 std::size_t used = 0;
 std::size_t block = 0;
 
-// Makes every page of the buffer resident, so that a run needs the same memory
-// whatever it writes.
-void claim_buffer()
-{
-#ifdef MADV_POPULATE_WRITE
-    // One call brings in all the pages, at a fraction of the cost of touching
-    // them one by one.
-    if (::madvise(buffer, largest_block, MADV_POPULATE_WRITE) == 0) {
-        return;
-    }
-#endif
-    std::memset(buffer, 0, sizeof buffer);
-}
-
-// The block size, found on first use, when the buffer is claimed too.
+// The block size, found on first use.
 std::size_t block_size()
 {
     if (block == 0) {
         block = std::clamp<std::size_t>(stdout_block_size(largest_block), 1, largest_block);
-        claim_buffer();
     }
     return block;
 }

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/group_piece.h"
-#include "platform/line_end.h"
-#include "platform/output.h"
-#include "platform/output_buffer.h"
+#include "output/group_piece.h"
+#include "output/line_end.h"
+#include "output/output.h"
+#include "output/output_buffer.h"
 
 // Number runs are written straight into the output buffer, a group of lines at
 // a time. A group is the lines that share all but their last digit: 10, 11,
 // ... 19, or 4, 6, 8 for a step of 2. Its text is kept as a template of
-// 16-byte pieces, in registers where the processor has them. The next group
+// 16-byte pieces, held as pairs of 64-bit words. The next group
 // differs only in its tens digits, so the template steps to it by adding, byte
 // by byte, a mask that holds 1 (or -1) at each line's tens digit; when the tens
 // digit wraps, a second mask sets it back and steps the hundreds digit. Only a
