@@ -1,136 +1,18 @@
-"""The two built programs, their editions' texts, and a way to run them.
+"""The two built programs and a way to run them; the editions' texts come
+from the harness (editions.py), and are named here too for the tests."""
 
-The texts are written out here on their own, not taken from the sources, so a
-changed byte in either place shows. CTest names the binaries in TALLIK and
-CUENTIK, and CONSOLE_PLATFORM says how to start them: "posix" natively, or
-"wine" for the Windows build.
-"""
-
-import array
 import concurrent.futures
 import dataclasses
-import fcntl
 import os
-import resource
 import select
 import subprocess
-import sys
-import termios
 import time
 
-PLATFORM = os.environ.get("CONSOLE_PLATFORM", "posix")
-
-INT_MAX = 2**31 - 1
-INT_MIN = -(2**31)
-
-# What the command interpreter's pause writes while it waits, and in all: the
-# POSIX stand-in ends the line after the key; Wine's cmd does not.
-PAUSE_PROMPT, PAUSE_TEXT = {
-    "posix": (b"Press any key to continue . . . ", b"Press any key to continue . . . \n"),
-    "wine": (b"Press any key to continue... ", b"Press any key to continue... "),
-}[PLATFORM]
-
-
-@dataclasses.dataclass(frozen=True)
-class Edition:
-    name: str
-    binary: str
-    menu_prompt: bytes
-    number_prompt: bytes
-    lower_prompt: bytes
-    higher_prompt: bytes
-    not_even_message: bytes
-    order_message: bytes
-    pauses: bool
-
-
-EDITIONS = (
-    Edition(
-        name="tallik",
-        binary=os.environ.get("TALLIK", "tallik"),
-        menu_prompt=b"Enter a number from 1 to 7 to run a specific program: ",
-        number_prompt=b"Enter a Number: ",
-        lower_prompt=b"Enter a lower even number: ",
-        higher_prompt=b"Enter a higher even number: ",
-        not_even_message=b"Number is not even\n",
-        order_message=b"Lower even number is higher than the higher even number.\n",
-        pauses=True,
-    ),
-    Edition(
-        name="cuentik",
-        binary=os.environ.get("CUENTIK", "cuentik"),
-        menu_prompt=b"Introduzca un numero del 1 al 7 para correr un programa: ",
-        number_prompt=b"Introduzca un numero: ",
-        lower_prompt=b"Introduzca un numero par inferior: ",
-        higher_prompt=b"Introduzca un numero par superior: ",
-        not_even_message=b"Numero no es par\n",
-        order_message=b"Numero inferior es menor que el numero superior\n",
-        pauses=False,
-    ),
-)
-
-# Symbolic pieces of an expected output: an edition's text by its name, a
-# number line by its int, or END for the end step of a program.
-MENU, NUMBER, LOWER, HIGHER = "menu_prompt", "number_prompt", "lower_prompt", "higher_prompt"
-NOT_EVEN, ORDER = "not_even_message", "order_message"
-END = object()
-
-
-def expected_output(edition, pieces):
-    """The bytes an edition must write for a list of pieces."""
-    out = bytearray()
-    for piece in pieces:
-        if piece is END:
-            out += PAUSE_TEXT if edition.pauses else b""
-        elif isinstance(piece, int):
-            out += b"%d\n" % piece
-        else:
-            out += getattr(edition, piece)
-    return bytes(out)
-
-
-def evens(low, high):
-    """The even run from an even `low` up to `high`, as the numbers it holds."""
-    return list(range(low, high + 1, 2))
-
-
-def pending_bytes(fd):
-    """How many bytes wait unread on a pipe or terminal."""
-    count = array.array("i", [0])
-    fcntl.ioctl(fd, termios.FIONREAD, count)
-    return count[0]
-
-
-def read_until(fd, data, finished, timeout):
-    """Appends what `fd` gives to `data` until finished(data) holds, the stream
-    ends or `timeout` seconds pass, and returns the bytes."""
-    deadline = time.monotonic() + timeout
-    while not finished(data):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            break
-        chunk = os.read(fd, 65536)
-        if not chunk:
-            break
-        data += chunk
-    return data
-
-
-# Positions in termios.tcgetattr()'s list.
-LFLAG, CC = 3, 6
-
-
-def start_at_terminal(command_line, terminal, **popen_args):
-    """Starts `command_line` with the pseudo-terminal whose other end is
-    `terminal` as its controlling tty, standard input and standard output."""
-    def take_the_terminal():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        # SIGQUIT's default action would leave a core file behind.
-        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-    return subprocess.Popen(command_line, stdin=terminal, stdout=terminal,
-                            preexec_fn=take_the_terminal, **popen_args)
+import wine_starts
+from editions import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU,  # noqa: F401
+                      NOT_EVEN, NUMBER, ORDER, PAUSE_PROMPT, PAUSE_TEXT, PLATFORM, Edition, evens,
+                      expected_output)
+from terminal import CC, LFLAG, pending_bytes, read_until, start_at_terminal  # noqa: F401
 
 
 def command(edition, args=()):
@@ -206,49 +88,16 @@ def describe(edition, case, stdin=b""):
     return f"{edition.name}, {case}, stdin {shown}"
 
 
-# How many starts a Windows run gets in all when Wine fails to start it (CTest
-# sets it for the Windows leg). On a busy machine Wine has been seen, rarely,
-# to end a start with status 1 and nothing written, on standard output or
-# error. No run of ours does that: each writes its menu before anything else
-# and ends with status 0. A run that wrote nothing and ended with status 0 is
-# the program's own doing, and is never started again.
-WINE_STARTS = int(os.environ.get("WINE_STARTS", "1")) if PLATFORM == "wine" else 1
-
-
-def started_again_while_silent(where, start, silent_end, discard):
-    """Gives back a run that start() makes. While silent_end(run) finds that
-    the run ended with nothing written, and gives its (status, standard
-    error) with a status other than 0, the run is reported on standard error,
-    handed to discard() and started again, up to WINE_STARTS starts in all;
-    the last start is given back unchecked, for the caller's own checks."""
-    for _ in range(WINE_STARTS - 1):
-        run = start()
-        try:
-            ended = silent_end(run)
-        except BaseException:
-            discard(run)
-            raise
-        if ended is None or ended[0] == 0:
-            return run
-        status, stderr = ended
-        # One write, so that the runs going on side by side keep to their lines.
-        sys.stderr.write(f"{where}: nothing on standard output, status {status}, "
-                         f"standard error {stderr[-400:]!r}; started again\n")
-        discard(run)
-    return start()
-
-
 def run(edition, stdin=b"", *, case, **keywords):
-    """run_once(), started again while it ends with nothing at all written to
-    standard output (see started_again_while_silent); not a run whose output
-    goes to a file or to take_output, which keeps none."""
+    """run_once(), started again under Wine when Wine did not start it (see
+    wine_starts); not a run whose output goes to a file or to take_output,
+    which keeps none to tell by."""
     if keywords.get("stdout") is not None or keywords.get("take_output") is not None:
         return run_once(edition, stdin, case=case, **keywords)
-    return started_again_while_silent(
+    return wine_starts.start(
         describe(edition, case, stdin),
         lambda: run_once(edition, stdin, case=case, **keywords),
-        lambda result: None if result.stdout else (result.status, result.stderr),
-        lambda result: None)
+        lambda result: wine_starts.Seen(bool(result.stdout), result.status, result.stderr))
 
 
 def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,

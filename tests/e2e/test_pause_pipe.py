@@ -7,6 +7,7 @@ import time
 import unittest
 
 import console
+import wine_starts
 from console import EDITIONS, END, HIGHER, LOWER, MENU, NOT_EVEN, NUMBER, ORDER
 
 # Long enough that a pause which did not wait would have ended the process.
@@ -61,16 +62,15 @@ class OpenPipe:
         )
         return console.to_console_text(self.output)
 
-    def silent_end(self):
-        """Waits for the first output; when the run ends first, with nothing
-        written, its status and standard error, else None."""
+    def first_sight(self):
+        """Waits for the first output, or for the run to end first; what it saw."""
         self.output = console.read_until(self.process.stdout.fileno(), self.output,
                                          len, OUTPUT_WITHIN)
         if self.output or not self.ends_soon():
-            return None
+            return wine_starts.Seen(bool(self.output), self.process.poll(), b"")
         # Bounded: a process of Wine's own may still hold the pipe.
         stderr = console.read_until(self.process.stderr.fileno(), b"", lambda _: False, 1)
-        return self.process.returncode, stderr
+        return wine_starts.Seen(False, self.process.returncode, stderr)
 
     def ends_after(self, text):
         """True when the run ends soon after writing at least `text`, as a run
@@ -115,8 +115,8 @@ class PauseOnAPipeTest(unittest.TestCase):
             self.addCleanup(pipe.close)
             return pipe
 
-        return console.started_again_while_silent(
-            console.describe(edition, "pause", stdin), opened, OpenPipe.silent_end, OpenPipe.close)
+        return wine_starts.start(console.describe(edition, "pause", stdin), opened,
+                                 OpenPipe.first_sight, OpenPipe.close)
 
     def test_english_waits_for_one_byte_after_each_program(self):
         for stdin, pieces in PROGRAM_ENDS:

@@ -3,16 +3,13 @@ a pseudo-terminal. Each session types its lines only once the screen shows the
 prompt and the program waits for them; the screen is then compared, exactly,
 with the texts of the edition, what the user typed and the number lines."""
 
-import os
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-import console  # noqa: E402
-from console import EDITIONS, END, HIGHER, LOWER, NOT_EVEN, NUMBER, ORDER, evens  # noqa: E402
-from wine_console import ENDED, ENTER, SHOWN, TIMED_OUT, Session  # noqa: E402
+import console
+import wine_starts
+from console import EDITIONS, END, HIGHER, LOWER, NOT_EVEN, NUMBER, ORDER, evens
+from wine_console import ENDED, ENTER, SHOWN, TIMED_OUT, Session
 
 # Generous hang bounds: Wine may take a while to start on a busy machine.
 SHOW_TIMEOUT = 30
@@ -47,30 +44,27 @@ def screen_text(edition, pieces):
     return text.decode("ascii")
 
 
-def silent_end(session):
-    """Waits for the first text on the screen; when the session ends before
-    any shows, as when Wine fails to start the program, its status and
-    standard error, else None."""
+def first_sight(session):
+    """Waits for the first text on the screen, or for the session to end
+    first, as when Wine fails to start the program; what it saw."""
     deadline = time.monotonic() + SHOW_TIMEOUT
     ended = False
     while not session.text() and not ended and time.monotonic() < deadline:
         ended = not session.read(0.1) or session.process.poll() is not None
     if not ended:
-        return None
+        return wine_starts.Seen(bool(session.text()), None, b"")
     session.settle(0.3)  # what it wrote last may still be on its way
     status = session.drain_until_exit(EXIT_TIMEOUT)
-    if session.text() or status is None:
-        return None
-    return status, session.stderr()
+    return wine_starts.Seen(bool(session.text()), status, session.stderr())
 
 
 class AtAConsoleTest(unittest.TestCase):
     def run_session(self, case, edition, steps):
         if len(self.hung) >= console.HANGS_BEFORE_GIVING_UP:
             self.fail(f"{case}, {edition.name}: not started, after {len(self.hung)} sessions hung")
-        session = console.started_again_while_silent(
-            f"{case}, {edition.name}", lambda: Session(console.command(edition)),
-            silent_end, Session.close)
+        session = wine_starts.start(f"{case}, {edition.name}",
+                                    lambda: Session(console.command(edition)),
+                                    first_sight, Session.close)
         try:
             self.converse(case, edition, steps, session)
         finally:

@@ -15,7 +15,7 @@ fresh_prefix
 # On a busy machine wineboot has been seen to fail once in a while ("could not
 # load kernel32.dll"); a second try from a fresh prefix then succeeds.
 if ! WINEPREFIX=$prefix wineboot -i; then
-    echo "make-prefix: wineboot failed; once more with a fresh prefix" >&2
+    echo "make-wine-prefix: wineboot failed; once more with a fresh prefix" >&2
     fresh_prefix
     WINEPREFIX=$prefix wineboot -i
 fi

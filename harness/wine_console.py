@@ -13,14 +13,11 @@ import re
 import select
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-from console import LFLAG, start_at_terminal  # noqa: E402
+from terminal import LFLAG, start_at_terminal
 
 ROWS, COLUMNS = 25, 80
 ENTER = b"\r"  # what a terminal sends for the Enter key
