@@ -17,6 +17,10 @@
 // digit wraps, a second mask sets it back and steps the hundreds digit. Only a
 // carry past the hundreds digit lays the template out afresh. Lines outside
 // whole groups, at the ends of a run and near zero, are formatted one by one.
+//
+// Why: formatting every line on its own made program 6 to 10^8 into
+// /dev/null take 2.55 s; the templates take 0.124 s, and seq 1.35 s (medians
+// of 11 paired runs of `printf '6\n100000000\n' | cuentik >/dev/null`).
 
 namespace {
 
@@ -198,7 +202,10 @@ char* write_groups(char* end, long long first, long long groups, int step, int l
 
 using group_writer = char* (*)(char*, long long, long long, int, int, std::size_t);
 
-// write_groups for each number of pieces from 1 to most_pieces.
+// write_groups for each number of pieces from 1 to most_pieces. With the
+// count fixed when it is compiled, each copy loop unrolls into straight
+// stores: one writer whose count is known only at run time took program 6 to
+// 10^8 into /dev/null 0.183 s, against 0.124 s with the table (same runs).
 template <std::size_t... index>
 constexpr std::array<group_writer, sizeof...(index)>
 group_writers(std::index_sequence<index...> /*pieces*/)
