@@ -3,7 +3,8 @@
 The texts are written out here on their own, not taken from the sources, so a
 changed byte in either place shows. CTest names the binaries in TALLIK and
 CUENTIK, and CONSOLE_PLATFORM says how to start them: "posix" natively, or
-"wine" for the Windows build.
+"wine" for the Windows build. CONSOLE_EMULATOR, when set, is the command line
+(split at spaces) that starts POSIX programs built for another processor.
 """
 
 import array
@@ -19,6 +20,7 @@ import termios
 import time
 
 PLATFORM = os.environ.get("CONSOLE_PLATFORM", "posix")
+EMULATOR = os.environ.get("CONSOLE_EMULATOR", "").split()
 
 INT_MAX = 2**31 - 1
 INT_MIN = -(2**31)
@@ -137,7 +139,7 @@ def command(edition, args=()):
     """The command line that starts an edition on this platform."""
     if PLATFORM == "wine":
         return ["wine", edition.binary, *args]
-    return [edition.binary, *args]
+    return [*EMULATOR, edition.binary, *args]
 
 
 def to_console_text(raw):
