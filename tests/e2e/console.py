@@ -1,5 +1,8 @@
 """The two built programs and a way to run them; the editions' texts come
-from the harness (editions.py), and are named here too for the tests."""
+from the harness (editions.py), and are named here too for the tests.
+
+CONSOLE_EMULATOR, when set, is the command line (split at spaces) that starts
+POSIX programs built for another processor."""
 
 import concurrent.futures
 import dataclasses
@@ -14,12 +17,14 @@ from editions import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU,  # n
                       expected_output)
 from terminal import CC, LFLAG, pending_bytes, read_until, start_at_terminal  # noqa: F401
 
+EMULATOR = os.environ.get("CONSOLE_EMULATOR", "").split()
+
 
 def command(edition, args=()):
     """The command line that starts an edition on this platform."""
     if PLATFORM == "wine":
         return ["wine", edition.binary, *args]
-    return [edition.binary, *args]
+    return [*EMULATOR, edition.binary, *args]
 
 
 def to_console_text(raw):
