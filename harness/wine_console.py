@@ -3,19 +3,27 @@
 Started with a pseudo-terminal as its controlling tty, Wine gives the program a
 Windows console, and Wine's conhost draws that console on the tty with escape
 sequences: it moves the cursor over blanks, erases to the end of the line and
-hides the cursor while it draws. Screen replays those sequences into a grid of
-characters, so that what a user would see can be compared as plain text.
+hides the cursor while it draws. Screen replays those sequences with pyte, a
+terminal emulator, so that what a user would see can be compared as plain text.
 """
 
 import fcntl
 import os
-import re
 import select
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
+
+try:
+    import pyte
+except ImportError:
+    # Debian's python3-pyte is installed for Debian's own python3; another
+    # interpreter of the same version (pyenv's, say) finds it there too.
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import pyte
 
 from terminal import LFLAG, start_at_terminal
 
@@ -25,122 +33,31 @@ ENTER = b"\r"  # what a terminal sends for the Enter key
 # How a wait for a screen ends (see Session.wait_for_text).
 SHOWN, ENDED, TIMED_OUT, STILL = "shown", "ended", "timed out", "still"
 
-# One escape sequence: a control sequence (CSI), an operating-system command
-# (OSC, ended by BEL or ST) or a two-byte escape.
-ESCAPE = re.compile(rb"\x1b(?:\[([0-?]*)[ -/]*([@-~])|\][^\x07\x1b]*(?:\x07|\x1b\\)|([^\[\]]))")
-# The start of an escape sequence that has not fully arrived yet.
-UNFINISHED = re.compile(rb"\x1b(?:\[[0-?]*[ -/]*|\][^\x07\x1b]*\x1b?)?\Z")
-
 
 class Screen:
-    """A terminal ROWS x COLUMNS that keeps every line that scrolls off its top,
-    so the whole session can be read back."""
+    """A terminal ROWS x COLUMNS, drawn by pyte, that keeps every line that
+    scrolls off its top, so the whole session can be read back."""
 
     def __init__(self, rows=ROWS, columns=COLUMNS):
-        self.rows, self.columns = rows, columns
-        self.lines = [[]]
-        self.row = self.column = 0
-        self.saved = (0, 0)
-        self.pending = b""
+        self.screen = pyte.HistoryScreen(columns, rows, history=1 << 20)
+        self.stream = pyte.ByteStream(self.screen)
 
     def feed(self, data):
         """Draws the bytes a terminal is given."""
-        data = self.pending + data
-        unfinished = UNFINISHED.search(data)
-        cut = unfinished.start() if unfinished else len(data)
-        data, self.pending = data[:cut], data[cut:]
-        at = 0
-        for found in ESCAPE.finditer(data):
-            self._draw(data[at : found.start()])
-            if found.group(2) is not None:
-                self._control_sequence(found.group(1).decode(), found.group(2).decode())
-            elif found.group(3) is not None:
-                self._escape(found.group(3).decode("latin-1"))
-            at = found.end()
-        self._draw(data[at:])
+        self.stream.feed(data)
 
     def text(self):
         """The lines shown so far, trailing blanks dropped, except that the
         cursor's line runs up to the cursor: a prompt's final space counts."""
-        lines = ["".join(line).rstrip(" ") for line in self.lines]
-        lines[self.row] = lines[self.row].ljust(self.column)
-        while len(lines) > self.row + 1 and not lines[-1]:
+        screen = self.screen
+        scrolled = ["".join(line[x].data for x in range(screen.columns))
+                    for line in screen.history.top]
+        lines = [line.rstrip(" ") for line in scrolled + screen.display]
+        row = len(scrolled) + screen.cursor.y
+        lines[row] = lines[row].ljust(screen.cursor.x)
+        while len(lines) > row + 1 and not lines[-1]:
             lines.pop()
         return "\n".join(lines)
-
-    def _top(self):
-        return max(0, len(self.lines) - self.rows)
-
-    def _move_to(self, row, column):
-        self.row = max(0, row)
-        self.column = min(max(0, column), self.columns - 1)
-        while len(self.lines) <= self.row:
-            self.lines.append([])
-
-    def _line_feed(self):
-        self._move_to(self.row + 1, self.column)
-
-    def _draw(self, data):
-        for char in data.decode("latin-1"):
-            if char == "\r":
-                self.column = 0
-            elif char == "\n":
-                self._line_feed()
-            elif char == "\b":
-                self.column = max(0, self.column - 1)
-            elif char == "\t":
-                self.column = min(self.columns - 1, (self.column // 8 + 1) * 8)
-            elif char >= " " and char != "\x7f":
-                if self.column >= self.columns:
-                    self._line_feed()
-                    self.column = 0
-                line = self.lines[self.row]
-                line.extend(" " * (self.column + 1 - len(line)))
-                line[self.column] = char
-                self.column += 1
-
-    def _escape(self, final):
-        if final == "7":
-            self.saved = (self.row - self._top(), self.column)
-        elif final == "8":
-            self._move_to(self._top() + self.saved[0], self.saved[1])
-        elif final not in "=>":
-            raise ValueError(f"escape sequence ESC {final!r} is not known here")
-
-    def _control_sequence(self, parameters, final):
-        if parameters.startswith("?") or final == "m":
-            return  # private modes (cursor shown or hidden) and colours
-        numbers = [int(n) if n else 0 for n in parameters.split(";")]
-        first = numbers[0] or 1
-        line = self.lines[self.row]
-        if final == "C":
-            self.column = min(self.columns - 1, self.column + first)
-        elif final == "D":
-            self.column = max(0, self.column - first)
-        elif final == "A":
-            self._move_to(max(self._top(), self.row - first), self.column)
-        elif final == "B":
-            self._move_to(self.row + first, self.column)
-        elif final == "G":
-            self.column = min(self.columns - 1, first - 1)
-        elif final in "Hf":
-            column = numbers[1] if len(numbers) > 1 and numbers[1] else 1
-            self._move_to(self._top() + first - 1, column - 1)
-        elif final == "K":
-            if numbers[0] == 0:
-                del line[self.column :]
-            elif numbers[0] == 1:
-                line[: self.column + 1] = " " * min(len(line), self.column + 1)
-            else:
-                line.clear()
-        elif final == "X":
-            end = min(len(line), self.column + first)
-            line[self.column : end] = " " * max(0, end - self.column)
-        elif final == "J" and numbers[0] == 2:
-            for row in range(self._top(), len(self.lines)):
-                self.lines[row] = []
-        else:
-            raise ValueError(f"control sequence CSI {parameters}{final} is not known here")
 
 
 class Session:
