@@ -1,7 +1,8 @@
 #pragma once
 
-// Gets the process ready for console use before anything is written. On POSIX,
-// a reader that goes away then fails a write instead of ending the process.
+// Gets the process ready for console use before anything is read or written.
+// On POSIX, a reader that goes away then fails a write instead of ending the
+// process, and std::cin waits on an input left non-blocking.
 void prepare_console();
 
 // Runs a command line through the platform's command interpreter, as the C

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/stdout.h"
+#include "platform/wait-posix.h"
 
 std::size_t stdout_block_size(std::size_t largest)
 {
@@ -33,14 +35,21 @@ bool write_stdout(const char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t written = ::write(STDOUT_FILENO, data, size);
-        if (written < 0 && errno == EINTR) {
+        if (written > 0) {
+            // A pipe or terminal may take part of a write; the rest follows.
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
             continue;
-        }
-        if (written <= 0) {
+        } else if (written < 0 && would_block(errno)) {
+            // Output left non-blocking by whoever shares it: wait for the
+            // reader rather than drop what it has not taken yet.
+            if (!wait_until_ready(STDOUT_FILENO, POLLOUT)) {
+                return false;
+            }
+        } else {
             return false;
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
     }
     return true;
 }

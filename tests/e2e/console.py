@@ -107,7 +107,7 @@ def run(edition, stdin=b"", *, case, **keywords):
 
 def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,
              silence=None, args=(), env=None, argv=None, stdout=None, take_output=None,
-             before_last_part=None):
+             before_last_part=None, started=None):
     """Runs an edition to its end with `stdin` as all of its input and returns
     its Result, or raises RunStopped once it has written more than
     `expected_size` + `overrun` bytes (twice that under Wine, where each line
@@ -120,12 +120,15 @@ def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, ov
     runs too large to hold; once it returns True the read end is closed, as a
     reader that goes away closes it. `stdin` may be a list of parts, and then
     before_last_part(process), when given, is asked until it returns True
-    whether the last part may go."""
+    whether the last part may go. started(process), when given, is called
+    once the run has started, to send it signals, say."""
     where = describe(edition, case, stdin)
     parts = list(stdin) if isinstance(stdin, (list, tuple)) else [stdin]
     process = subprocess.Popen(
         argv or command(edition, args), stdin=subprocess.PIPE,
         stdout=stdout or subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    if started is not None:
+        started(process)
     output, errors = bytearray(), bytearray()
     streams = {process.stderr.fileno(): (errors, STDERR_LIMIT, "standard error")}
     if stdout is None:

@@ -1,14 +1,21 @@
 """Both editions with standard streams that are closed, full, broken or odd,
 and with input far larger than any buffer: every run still ends promptly with
-status 0, nothing on standard error, and the output the rules give."""
+status 0, nothing on standard error, and the output the rules give. Output
+that is slow to be taken, or left non-blocking by the parent, arrives whole."""
 
+import errno
+import os
+import signal
 import tempfile
+import threading
 import time
+import tty
 import unittest
 
 import console
 from console import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_EVEN, NUMBER,
                      evens, pending_bytes)
+from test_long_runs import first_difference
 
 # Inputs that run a program and write a line or many. The last two would
 # write 2^31 lines. Once the output fails they are cut short, within a few
@@ -106,6 +113,143 @@ class OutputFaultTest(unittest.TestCase):
             with self.subTest(edition=edition.name, stdin=stdin):
                 result = console.outcome(result)
                 self.assertEqual(result.stdout, expected)
+                self.assertEqual(result.status, 0)
+
+
+# Runs of many blocks for the slow readers below, with the numbers they write
+# worked out here.
+WAITED_RUNS = [
+    ("program 6 to a million", b"6\n1000000\n", [MENU, NUMBER], range(1, 10**6 + 1)),
+    ("program 7 from -1000000 to 1000000", b"7\n-1000000\n1000000\n", [MENU, LOWER, HIGHER],
+     range(-10**6, 10**6 + 1, 2)),
+]
+STOPPED_RUN = ("program 6 to two million", b"6\n2000000\n", [MENU, NUMBER], range(1, 2 * 10**6 + 1))
+
+# The slow reader takes this much a millisecond, far less than the programs
+# write; the run that is stopped and continued is stopped this often.
+READ_PER_MILLISECOND = 65536
+STOP_EVERY_SECONDS = 0.003
+
+
+class SlowReader:
+    """Reads a pipe, or a terminal's other end, on a thread of its own until
+    it ends, taking at most READ_PER_MILLISECOND bytes a millisecond. Past
+    `limit` bytes it closes its end, as a reader that has seen enough would."""
+
+    def __init__(self, fd, limit):
+        self.fd, self.limit = fd, limit
+        self.data = bytearray()
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        taken = 0
+        try:
+            while len(self.data) <= self.limit:
+                try:
+                    chunk = os.read(self.fd, READ_PER_MILLISECOND)
+                except OSError as error:
+                    # A terminal's other end reads as EIO once it has closed.
+                    if error.errno != errno.EIO:
+                        raise
+                    break
+                if not chunk:
+                    break
+                self.data += chunk
+                taken += len(chunk)
+                if taken >= READ_PER_MILLISECOND:
+                    time.sleep(0.001)
+                    taken = 0
+        finally:
+            os.close(self.fd)
+
+
+def stop_and_continue(process):
+    """Stops and continues `process` every STOP_EVERY_SECONDS from a thread of
+    its own, as Ctrl-Z and fg would, until it has ended and been reaped. A
+    pidfd keeps a reused process id from being signalled."""
+    pidfd = os.pidfd_open(process.pid)
+
+    def toggle():
+        try:
+            while True:
+                signal.pidfd_send_signal(pidfd, signal.SIGSTOP)
+                time.sleep(STOP_EVERY_SECONDS / 3)
+                signal.pidfd_send_signal(pidfd, signal.SIGCONT)
+                time.sleep(STOP_EVERY_SECONDS)
+        except ProcessLookupError:
+            pass
+        finally:
+            os.close(pidfd)
+
+    threading.Thread(target=toggle, daemon=True).start()
+
+
+def nonblocking_pipe():
+    reading, writing = os.pipe()
+    os.set_blocking(writing, False)
+    return reading, writing
+
+
+def nonblocking_terminal():
+    # Raw, so that the bytes arrive as written, with no CR before each LF.
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    os.set_blocking(slave, False)
+    return master, slave
+
+
+# Each sink: how its two ends are made, reading end first, and whether the run
+# is stopped and continued. O_NONBLOCK is set on the open file that the
+# program's standard output shares with this process, as a parent with an
+# event loop leaves it.
+SLOW_SINKS = {
+    "a non-blocking pipe": (nonblocking_pipe, False),
+    "a non-blocking terminal": (nonblocking_terminal, False),
+    "a pipe, stopped and continued": (os.pipe, True),
+}
+
+
+def run_to_slow_reader(edition, stdin, *, case, sink, expected_size):
+    """Runs `edition` with its standard output on `sink`, read by a
+    SlowReader; gives its Result and all the bytes the reader took."""
+    make_ends, stopped = SLOW_SINKS[sink]
+    reading, writing = make_ends()
+    reader = SlowReader(reading, expected_size + console.OVERRUN)
+    try:
+        result = console.run(edition, stdin, case=case, expected_size=expected_size,
+                             stdout=writing, started=stop_and_continue if stopped else None)
+    finally:
+        os.close(writing)
+        reader.thread.join(console.RUN_SECONDS)
+    if reader.thread.is_alive():
+        raise console.RunStopped(f"{console.describe(edition, case, stdin)}: output still open",
+                                 hung=True)
+    return result, bytes(reader.data)
+
+
+@unittest.skipUnless(console.PLATFORM == "posix", "O_NONBLOCK and stop signals are POSIX")
+class SlowOutputTest(unittest.TestCase):
+    """Output that the reader takes slowly, on a pipe or terminal left
+    non-blocking or with the writer stopped and continued as it writes, loses
+    no byte and repeats none."""
+
+    def test_slow_readers_get_every_byte(self):
+        runs = [(sink, run) for sink, (_, stopped) in SLOW_SINKS.items()
+                for run in ([STOPPED_RUN] if stopped else WAITED_RUNS)]
+        rows = [(edition, sink, name, stdin,
+                 console.expected_output(edition, [*before, *numbers, END]))
+                for edition in EDITIONS for sink, (name, stdin, before, numbers) in runs]
+        results = console.run_table(
+            [dict(edition=edition, stdin=stdin, case=f"{name} into {sink}", sink=sink,
+                  expected_size=len(expected))
+             for edition, sink, name, stdin, expected in rows], start=run_to_slow_reader)
+        for (edition, sink, name, stdin, expected), result in zip(rows, results):
+            with self.subTest(edition=edition.name, stdout=sink, case=name):
+                result, output = console.outcome(result)
+                if output != expected:
+                    self.fail(first_difference(output, expected))
+                self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
 

@@ -149,9 +149,11 @@ class LongRunTest(unittest.TestCase):
                 self.assertEqual(result.stdout, expected)
                 self.assertEqual(result.status, 0)
                 # Two prompts, the lines in whole pipes and the pause's two,
-                # and room for the few writes of a sanitizer's own runtime; in
+                # and room for the few writes of a sanitizer's own runtime (its
+                # vptr check writes once for each pair of polymorphic types it
+                # first meets, five of them with std::cin's own buffer); in
                 # 64 KiB writes the lines alone would take over a hundred.
-                most = 2 + -(-count_up_size(last) // pipe_size) + 2 * edition.pauses + 4
+                most = 2 + -(-count_up_size(last) // pipe_size) + 2 * edition.pauses + 6
                 self.assertIsNotNone(result.write_calls)
                 self.assertLessEqual(result.write_calls, most)
 

@@ -1,7 +1,8 @@
 """The pause with standard input on a pipe that stays open: the English edition
 waits for one more byte after each program, and at no other time; the Spanish
-edition never waits."""
+edition never waits. A pipe left non-blocking is waited on the same way."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -37,16 +38,41 @@ PROGRAM_ENDS = [
 
 NO_PROGRAM = [b"0\n", b"8\n", b"abc\n", b"2147483648\n"]
 
+# Stands last among the pieces written before an answer when that answer is
+# the pause's key: the pause's prompt, with its line not yet ended.
+AT_THE_PAUSE = "at the pause"
+
+# Answers that come WAIT_SECONDS after the output before each of them, on an
+# input that the parent has left non-blocking: the edition's index, each
+# answer with the pieces written before it, and the pieces of the whole run.
+LATE_ANSWERS = [
+    (1, [(b"1\n", [MENU])], [MENU, *range(1, 11)]),
+    (1, [(b"7\n", [MENU]), (b"4\n", [MENU, LOWER]), (b"10\n", [MENU, LOWER, HIGHER])],
+     [MENU, LOWER, HIGHER, 4, 6, 8, 10]),
+    (0, [(b"6\n", [MENU]), (b"3\n", [MENU, NUMBER]), (b"y", [MENU, NUMBER, 1, 2, 3, AT_THE_PAUSE])],
+     [MENU, NUMBER, 1, 2, 3, END]),
+    # The x is read with the selection and stays in the stream's buffer.
+    (0, [(b"5\nx", [MENU]), (b"y", [MENU, 99, 97, 95, 93, 91, AT_THE_PAUSE])],
+     [MENU, 99, 97, 95, 93, 91, END]),
+]
+
+
+def nonblocking_input():
+    """Run in the child before it starts the program: O_NONBLOCK on the open
+    file of its standard input, which an event loop in a parent would share."""
+    os.set_blocking(0, False)
+
 
 class OpenPipe:
     """A running edition whose standard input stays open until closed."""
 
-    def __init__(self, edition, stdin):
+    def __init__(self, edition, stdin, preexec_fn=None):
         self.process = subprocess.Popen(
             console.command(edition),
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
+            preexec_fn=preexec_fn,
         )
         self.output = b""
         self.process.stdin.write(stdin)
@@ -109,9 +135,9 @@ class OpenPipe:
 class PauseOnAPipeTest(unittest.TestCase):
     english, spanish = EDITIONS
 
-    def start(self, edition, stdin):
+    def start(self, edition, stdin, preexec_fn=None):
         def opened():
-            pipe = OpenPipe(edition, stdin)
+            pipe = OpenPipe(edition, stdin, preexec_fn)
             self.addCleanup(pipe.close)
             return pipe
 
@@ -154,6 +180,27 @@ class PauseOnAPipeTest(unittest.TestCase):
                     stdout, stderr, status = pipe.finish()
                     self.assertEqual(stdout, edition.menu_prompt)
                     self.assertEqual((stderr, status), (b"", 0))
+
+    @unittest.skipUnless(console.PLATFORM == "posix", "O_NONBLOCK is POSIX's")
+    def test_nonblocking_input_waits_for_late_answers(self):
+        for edition_index, answers, pieces in LATE_ANSWERS:
+            edition = EDITIONS[edition_index]
+            with self.subTest(edition=edition.name, answers=[answer for answer, _ in answers]):
+                pipe = OpenPipe(edition, b"", nonblocking_input)
+                self.addCleanup(pipe.close)
+                for answer, before in answers:
+                    at_the_pause = before[-1] == AT_THE_PAUSE
+                    shown = console.expected_output(edition, before[:-1] if at_the_pause else before)
+                    shown += console.PAUSE_PROMPT if at_the_pause else b""
+                    self.assertEqual(pipe.read_until(shown), shown)
+                    time.sleep(WAIT_SECONDS)
+                    self.assertIsNone(pipe.process.poll(), f"did not wait for {answer!r}")
+                    pipe.process.stdin.write(answer)
+                    pipe.process.stdin.flush()
+                self.assertTrue(pipe.ends_soon(), f"still waiting {ENDS_WITHIN} s after the last answer")
+                stdout, stderr, status = pipe.finish()
+                self.assertEqual(stdout, console.expected_output(edition, pieces))
+                self.assertEqual((stderr, status), (b"", 0))
 
 
 if __name__ == "__main__":

@@ -1,11 +1,15 @@
 """The pause at a real terminal: a pseudo-terminal that is the program's
 controlling tty. One key ends it, unechoed and without Enter, and the terminal's
-settings are the same afterwards as before, however the pause ended."""
+settings are the same afterwards as before, however the pause ended. A signal
+that was ignored when the program started stays ignored, and Ctrl-Z stops the
+program with the terminal put back, and once it is continued the pause goes on
+waiting for its key."""
 
 import os
 import select
 import signal
 import subprocess
+import sys
 import termios
 import time
 import unittest
@@ -22,11 +26,11 @@ def on_screen(data):
 class Terminal:
     """An edition running with a new pseudo-terminal as its controlling tty."""
 
-    def __init__(self, edition):
+    def __init__(self, edition, command_line=None, **popen_args):
         self.master, self.slave = os.openpty()
         self.settings_before = termios.tcgetattr(self.slave)
-        self.process = console.start_at_terminal(console.command(edition), self.slave,
-                                                 stderr=subprocess.PIPE)
+        self.process = console.start_at_terminal(command_line or console.command(edition),
+                                                 self.slave, stderr=subprocess.PIPE, **popen_args)
         self.screen = b""
 
     def type(self, keys):
@@ -56,12 +60,64 @@ class Terminal:
         os.close(self.slave)
 
 
+JOB_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
+
+# How long a report of the job may take, and how long the pause is watched to
+# show that it goes on waiting.
+REPORT_SECONDS = 10
+STILL_WAITING_SECONDS = 0.3
+
+
+class ForegroundJob(Terminal):
+    """An edition run at a new pseudo-terminal as a shell runs a foreground
+    job (see foreground_job.py), started with the signals `ignored` ignored.
+    `self.process` is the job's parent; `self.pid` is the edition's."""
+
+    def __init__(self, edition, ignored=()):
+        reports, report = os.pipe()
+        try:
+            super().__init__(edition, [sys.executable, JOB_SCRIPT, str(report),
+                                       ",".join(ignored) or "-", *console.command(edition)],
+                             pass_fds=(report,))
+        finally:
+            os.close(report)
+        self.reports = reports
+        self.ended = False
+        started = self.next_report(REPORT_SECONDS)
+        if not started.startswith("started "):
+            raise AssertionError(f"the job did not start: {started!r}")
+        self.pid = int(started.split()[1])
+
+    def next_report(self, timeout):
+        """The job's next report, or "" when none comes within `timeout` s."""
+        line = console.read_until(self.reports, b"", lambda data: data.endswith(b"\n"), timeout)
+        text = line.decode()
+        self.ended = self.ended or text.startswith("ended ")
+        return text.strip()
+
+    def signal(self, number):
+        # Safe from a reused pid: its parent reaps it only once it has ended.
+        if not self.ended:
+            os.kill(self.pid, number)
+
+    def close(self):
+        self.signal(signal.SIGKILL)
+        super().close()
+        os.close(self.reports)
+
+
+def single_key(settings):
+    """True when the settings are the pause's: no line editing, no echo."""
+    return settings[LFLAG] & (termios.ICANON | termios.ECHO) == 0
+
+
 class PauseAtATerminalTest(unittest.TestCase):
     english = EDITIONS[0]
 
-    def start_pause(self):
-        """Runs program 4 at a terminal and returns once the pause is waiting."""
-        terminal = Terminal(self.english)
+    def start_pause(self, terminal=None):
+        """Runs program 4 at a terminal, a new one unless given, and returns
+        once the pause is waiting."""
+        terminal = terminal or Terminal(self.english)
         self.addCleanup(terminal.close)
         terminal.read_until(self.english.menu_prompt)
         terminal.type(b"4\n")
@@ -117,6 +173,55 @@ class PauseAtATerminalTest(unittest.TestCase):
                 self.assertTrue(terminal.rest_of_screen().endswith(console.PAUSE_PROMPT + b"\r\n"),
                                 "the pause's line was not ended before the signal took effect")
                 self.assert_restored(terminal)
+
+    def test_an_ignored_signal_stays_ignored(self):
+        ways = [
+            ("Ctrl-C typed", "SIGINT", lambda job: job.type(b"\x03")),
+            ("Ctrl-\\ typed", "SIGQUIT", lambda job: job.type(b"\x1c")),
+            ("SIGHUP", "SIGHUP", lambda job: job.signal(signal.SIGHUP)),
+            ("SIGTERM", "SIGTERM", lambda job: job.signal(signal.SIGTERM)),
+            ("Ctrl-Z typed", "SIGTSTP", lambda job: job.type(b"\x1a")),
+        ]
+        for name, ignored, send in ways:
+            with self.subTest(name, ignored=ignored):
+                job = self.start_pause(ForegroundJob(self.english, ignored=[ignored]))
+                send(job)
+                self.assertEqual(job.next_report(STILL_WAITING_SECONDS), "",
+                                 f"{ignored} was ignored at the start")
+                self.assertTrue(single_key(job.settings()))
+                end = len(job.screen)
+                job.type(b"q")
+                self.assertEqual(job.next_report(REPORT_SECONDS), "ended 0")
+                self.assertEqual(job.rest_of_screen()[end:], b"\r\n")
+                self.assert_restored(job)
+
+    def test_ctrl_z_stops_with_the_terminal_put_back_and_fg_goes_on(self):
+        ways = [
+            ("Ctrl-Z typed", lambda job: job.type(b"\x1a")),
+            ("SIGTSTP", lambda job: job.signal(signal.SIGTSTP)),
+        ]
+        for name, stop in ways:
+            with self.subTest(name):
+                job = self.start_pause(ForegroundJob(self.english))
+                stop(job)
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGTSTP}")
+                self.assertEqual(job.settings(), job.settings_before)
+
+                job.signal(signal.SIGCONT)
+                self.assertEqual(job.next_report(REPORT_SECONDS), "continued")
+                # Set by the program once it runs again, a moment after the report.
+                deadline = time.monotonic() + REPORT_SECONDS
+                while not single_key(job.settings()) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertTrue(single_key(job.settings()), "single-key mode not set again")
+                self.assertEqual(job.next_report(STILL_WAITING_SECONDS), "",
+                                 "the pause did not go on waiting")
+
+                end = len(job.screen)
+                job.type(b"q")
+                self.assertEqual(job.next_report(REPORT_SECONDS), "ended 0")
+                self.assertEqual(job.rest_of_screen()[end:], b"\r\n")
+                self.assert_restored(job)
 
     def test_the_menu_read_is_an_ordinary_line(self):
         # Nothing changes the terminal before the pause: the selection is echoed
