@@ -12,6 +12,12 @@ that wrote nothing and ended with status 0 is the program's own doing, and is
 never started again. The last start is handed back as it came, for the
 caller's own checks, so a program that really fails still fails.
 
+The pause runs cmd.exe, which Wine starts as it starts any program; once, on
+a busy machine, a run of tallik.exe ended with status 0 and all of its output
+but cmd's pause text. A caller that knows a run must end with that text may
+count such a run as not started either (Seen.pause_missing), with its own
+report.
+
 This is the one place that rule lives. The test runners use start(), each
 seeing a run's first output its own way (a pipe, a console's screen). As a
 command, `wine_starts.py COMMAND [ARGUMENT...]` runs COMMAND (wine and a
@@ -37,12 +43,19 @@ class Seen:
     # None while it still runs.
     status: int | None
     stderr: bytes
+    # Ended with status 0 but without the pause's text that it owed.
+    pause_missing: bool = False
 
 
 def not_started(seen):
-    """True for a start that ended, with a status other than 0, having written
-    nothing to standard output."""
-    return not seen.wrote and seen.status not in (None, 0)
+    """Why a start that showed `seen` was not a start, or None when it was:
+    it ended, with a status other than 0, having written nothing to standard
+    output, or it was not given the pause it owed."""
+    if not seen.wrote and seen.status not in (None, 0):
+        return f"nothing on standard output, status {seen.status}"
+    if seen.pause_missing:
+        return "status 0 and no text from the pause's command interpreter"
+    return None
 
 
 def start(where, begin, first_sight, discard=lambda run: None, starts=STARTS):
@@ -57,11 +70,12 @@ def start(where, begin, first_sight, discard=lambda run: None, starts=STARTS):
         except BaseException:
             discard(run)
             raise
-        if not not_started(seen):
+        why = not_started(seen)
+        if why is None:
             return run
         # One write, so that runs going on side by side keep to their lines.
-        sys.stderr.write(f"{where}: nothing on standard output, status {seen.status}, "
-                         f"standard error {seen.stderr[-400:]!r}; started again\n")
+        sys.stderr.write(f"{where}: {why}, standard error {seen.stderr[-400:]!r}; "
+                         "started again\n")
         sys.stderr.flush()
         discard(run)
     return begin()

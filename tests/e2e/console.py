@@ -93,16 +93,20 @@ def describe(edition, case, stdin=b""):
     return f"{edition.name}, {case}, stdin {shown}"
 
 
-def run(edition, stdin=b"", *, case, **keywords):
-    """run_once(), started again under Wine when Wine did not start it (see
-    wine_starts); not a run whose output goes to a file or to take_output,
-    which keeps none to tell by."""
+def run(edition, stdin=b"", *, case, pauses=False, **keywords):
+    """run_once(), started again under Wine when Wine did not start it, or,
+    for a run that `pauses`, the pause's interpreter (see wine_starts); not a
+    run whose output goes to a file or to take_output, which keeps none to
+    tell by."""
     if keywords.get("stdout") is not None or keywords.get("take_output") is not None:
         return run_once(edition, stdin, case=case, **keywords)
-    return wine_starts.start(
-        describe(edition, case, stdin),
-        lambda: run_once(edition, stdin, case=case, **keywords),
-        lambda result: wine_starts.Seen(bool(result.stdout), result.status, result.stderr))
+
+    def seen(result):
+        pause_missing = pauses and result.status == 0 and not result.stdout.endswith(PAUSE_TEXT)
+        return wine_starts.Seen(bool(result.stdout), result.status, result.stderr, pause_missing)
+
+    return wine_starts.start(describe(edition, case, stdin),
+                             lambda: run_once(edition, stdin, case=case, **keywords), seen)
 
 
 def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,

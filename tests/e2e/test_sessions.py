@@ -15,7 +15,8 @@ class SessionTest(unittest.TestCase):
                 for edition in EDITIONS for name, stdin, pieces in CASES]
         # Each start costs little natively but a fraction of a second under Wine.
         results = console.run_table(
-            [dict(edition=edition, stdin=stdin, case=name, expected_size=len(expected))
+            [dict(edition=edition, stdin=stdin, case=name, expected_size=len(expected),
+                  pauses=expected.endswith(console.PAUSE_TEXT) and edition.pauses)
              for edition, name, stdin, expected in runs])
         for (edition, name, stdin, expected), result in zip(runs, results):
             with self.subTest(edition=edition.name, case=name, stdin=stdin):
