@@ -15,16 +15,10 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import console  # noqa: E402
-from console import END, MENU  # noqa: E402
+from console import END, MENU, windows_path  # noqa: E402
 
 PLANTED_TEXT = b"planted cmd.exe ran\n"
 ONE_TO_TEN = [MENU, *range(1, 11)]
-
-
-def windows_path(path):
-    """A host path as Wine's programs name it: through drive Z:, which a new
-    prefix maps to the root."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class PauseInterpreterTest(unittest.TestCase):
