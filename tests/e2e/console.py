@@ -27,6 +27,12 @@ def command(edition, args=()):
     return [*EMULATOR, edition.binary, *args]
 
 
+def windows_path(path):
+    """A host path as Wine's programs name it: through drive Z:, which a new
+    prefix maps to the root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def to_console_text(raw):
     """Standard output as the tests compare it: on Windows every LF must follow
     a CR, and CR LF is then folded to LF."""

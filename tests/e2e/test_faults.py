@@ -3,6 +3,7 @@ and with input far larger than any buffer: every run still ends promptly with
 status 0, nothing on standard error, and the output the rules give. Output
 that is slow to be taken, or left non-blocking by the parent, arrives whole."""
 
+import contextlib
 import errno
 import os
 import signal
@@ -35,6 +36,14 @@ PROGRAM_INPUTS = [
 CPU_SECONDS = 0.25
 MOST_WRITE_CALLS = 100
 
+# Under Wine a run costs Wine's own start too: some 0.04 s of CPU and some 770
+# write calls (Wine 8), most of them requests to the wineserver. So the bounds
+# there are those above on top of what a run that writes only the menu costs,
+# measured alongside; going on counting after a failed write costs seconds
+# and thousands of write calls more.
+BASELINE_STDIN = b"x"
+BASELINE_RUNS = 2
+
 # The reader that goes away reads this many lines first.
 LINES_READ = 3
 
@@ -42,6 +51,23 @@ LINES_READ = 3
 def through_shell(edition, redirection):
     """The edition started by sh with one of its descriptors redirected."""
     return ["/bin/sh", "-c", f'exec "$@" {redirection}', "sh", *console.command(edition)]
+
+
+def through_nul(edition):
+    """The edition started by Wine's cmd with its standard output on NUL, the
+    Windows null device, as cmd opens it."""
+    return ["wine", "cmd", "/c", console.windows_path(edition.binary), ">NUL"]
+
+
+def bounds(baselines):
+    """The CPU seconds and write calls that a run whose output fails must stay
+    under: the native bounds, on top of the most that the runs which wrote
+    only the menu cost (none natively)."""
+    for baseline in baselines:
+        if baseline.status != 0 or baseline.write_calls is None:
+            raise AssertionError(f"a run that writes only the menu failed: {baseline}")
+    return (CPU_SECONDS + max((b.cpu_seconds for b in baselines), default=0),
+            MOST_WRITE_CALLS + max((b.write_calls for b in baselines), default=0))
 
 
 def first_lines(data, count):
@@ -73,30 +99,48 @@ class OutputFaultTest(unittest.TestCase):
         pipe = f"a pipe whose reader leaves after {LINES_READ} lines"
         sinks = {
             "closed": lambda edition, reader: dict(argv=through_shell(edition, ">&-")),
-            "/dev/full": lambda edition, reader: dict(stdout=full),
             pipe: lambda edition, reader: dict(take_output=reader.take),
         }
+        if console.PLATFORM == "wine":
+            # Windows has no full device. Its null device takes every write,
+            # so only the inputs that end by themselves go there; it is opened
+            # by cmd, whose own costs and not the program's the bounds would
+            # measure, so they are not looked at.
+            sinks["NUL"] = lambda edition, reader: dict(argv=through_nul(edition))
+        else:
+            sinks["/dev/full"] = lambda edition, reader: dict(stdout=full)
         rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else None)
-                for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS]
-        with open("/dev/full", "wb") as full:
+                for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS
+                if sink != "NUL" or END in pieces]
+        baselines = [dict(edition=edition, stdin=BASELINE_STDIN, case="only the menu",
+                          expected_size=len(edition.menu_prompt))
+                     for edition in EDITIONS for _ in range(BASELINE_RUNS)
+                     if console.PLATFORM == "wine"]
+        with contextlib.ExitStack() as opened:
+            full = opened.enter_context(open("/dev/full", "wb")) if "/dev/full" in sinks else None
             results = console.run_table(
                 # The reader leaves after a read or a few of them.
                 [dict(edition=edition, stdin=stdin, case=f"standard output {sink}",
                       expected_size=1 << 20, **sinks[sink](edition, reader))
-                 for edition, sink, stdin, _, reader in rows])
+                 for edition, sink, stdin, _, reader in rows] + baselines)
+        cpu_seconds, write_calls = bounds(
+            [console.outcome(result) for result in results[len(rows):]])
         for (edition, sink, stdin, pieces, reader), result in zip(rows, results):
             with self.subTest(edition=edition.name, stdout=sink, stdin=stdin):
                 result = console.outcome(result)
                 self.assertEqual(result.status, 0)
                 self.assertEqual(result.stderr, b"")
-                self.assertLess(result.cpu_seconds, CPU_SECONDS,
+                if sink == "NUL":
+                    continue
+                self.assertLess(result.cpu_seconds, cpu_seconds,
                                 "went on counting after its output failed")
                 self.assertIsNotNone(result.write_calls)
-                self.assertLess(result.write_calls, MOST_WRITE_CALLS,
+                self.assertLess(result.write_calls, write_calls,
                                 "went on writing after its output failed")
                 if sink == pipe:
                     expected = console.expected_output(edition, pieces)
-                    self.assertEqual(reader.seen, first_lines(expected, LINES_READ))
+                    self.assertEqual(console.to_console_text(reader.seen),
+                                     first_lines(expected, LINES_READ))
 
     def test_closed_error_output(self):
         rows = [(edition, stdin, console.expected_output(edition, pieces))

@@ -33,6 +33,22 @@ SESSIONS = [
     ("selection 9 runs nothing", [("9", [])]),
 ]
 
+# Ctrl-C as the terminal sends it; the console must end the run within this.
+CTRL_C = b"\x03"
+CTRL_C_WITHIN = 1.0
+# The status of a run that Ctrl-C ends: Windows's default handling exits with
+# STATUS_CONTROL_C_EXIT (0xC000013A), of which Wine hands its host the low
+# byte; Wine 8's stand-in for that handling exits with 0 instead (it says so
+# as "fixme:console:default_ctrl_handler Terminating process ... on event 0").
+CTRL_C_STATUSES = (0xC000013A & 0xFF, 0)
+
+# Each Ctrl-C session: the lines typed before it, the pieces they show, and
+# whether the key comes at the pause (else while the numbers run).
+CTRL_C_SESSIONS = [
+    ("Ctrl-C while counting to 2147483647", [("6", [NUMBER]), ("2147483647", [])], False),
+    ("Ctrl-C at the pause", [("1", [*range(1, 11), END])], True),
+]
+
 
 def screen_text(edition, pieces):
     """The screen as a user sees it after those pieces: the echo of typed lines
@@ -128,6 +144,52 @@ class AtAConsoleTest(unittest.TestCase):
         session.settle(0.3)
         self.assertEqual(session.text(), expected, f"{case}, {edition.name}")
         self.assertEqual((status, session.stderr()), (0, b""), f"{case}, {edition.name}")
+
+    def interrupt_session(self, case, edition, steps, at_the_pause):
+        """Types the lines of `steps`, then Ctrl-C once the numbers run or the
+        pause waits, and checks that the run ends within CTRL_C_WITHIN."""
+        where = f"{case}, {edition.name}"
+        session = wine_starts.start(where, lambda: Session(console.command(edition)),
+                                    first_sight, Session.close)
+        try:
+            pieces = [console.MENU]
+            for line, output in steps:
+                self.assertEqual(session.wait_for_text(screen_text(edition, pieces), SHOW_TIMEOUT,
+                                                       QUIET), SHOWN, f"{where}\n{session.text()!r}")
+                self.assertTrue(session.wait_for_keyboard(SHOW_TIMEOUT), where)
+                session.type(line.encode() + ENTER)
+                pieces += [line.encode() + b"\n", *output]
+            if at_the_pause:
+                expected = screen_text(edition, pieces)
+                self.assertEqual(session.wait_for_text(expected, SHOW_TIMEOUT, QUIET), SHOWN,
+                                 f"{where}\n{session.text()!r}")
+                self.assertTrue(session.wait_for_keyboard(SHOW_TIMEOUT), where)
+                time.sleep(WAITING_CHECK)
+                self.assertIsNone(session.process.poll(), f"{where}: the pause did not wait")
+            else:
+                # Well into the run: a few screens of numbers drawn.
+                deadline = time.monotonic() + SHOW_TIMEOUT
+                while len(session.output) < 1 << 16 and time.monotonic() < deadline:
+                    session.read(0.1)
+                self.assertIsNone(session.process.poll(), f"{where}: ended before Ctrl-C")
+            session.type(CTRL_C)
+            status = session.drain_until_exit(CTRL_C_WITHIN)
+            self.assertIsNotNone(status, f"{where}: still running {CTRL_C_WITHIN} s after Ctrl-C")
+            if at_the_pause:
+                session.settle(0.3)
+                self.assertEqual(session.text(), expected, where)
+            self.assertIn(status, CTRL_C_STATUSES, where)
+            self.assertEqual(session.stderr(), b"", where)
+        finally:
+            session.close()
+
+    def test_ctrl_c(self):
+        for case, steps, at_the_pause in CTRL_C_SESSIONS:
+            for edition in EDITIONS:
+                if at_the_pause and not edition.pauses:
+                    continue
+                with self.subTest(case, edition=edition.name):
+                    self.interrupt_session(case, edition, steps, at_the_pause)
 
     def test_sessions(self):
         self.hung = []

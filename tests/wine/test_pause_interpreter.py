@@ -1,0 +1,58 @@
+"""The pause runs the system's own cmd.exe, not one planted beside the program:
+tallik.exe started with no COMSPEC, or a relative one, from a folder that holds
+a planted cmd.exe, still shows cmd's pause, and the planted one never runs. A
+COMSPEC set to an absolute path is the user's choice, and is what runs.
+
+CTest names the launcher (tests/wine/start_without_comspec.cpp) in LAUNCHER and
+the planted interpreter (tests/wine/planted_cmd.cpp) in PLANTED_CMD."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+import console
+from console import END, MENU, windows_path
+
+PLANTED_TEXT = b"planted cmd.exe ran\n"
+ONE_TO_TEN = [MENU, *range(1, 11)]
+
+
+class PauseInterpreterTest(unittest.TestCase):
+    def test_the_pause_runs_the_system_interpreter(self):
+        english = console.EDITIONS[0]
+        with tempfile.TemporaryDirectory() as folder:
+            planted_here = os.path.join(folder, "downloads")
+            elsewhere = os.path.join(folder, "tools")
+            for place in (planted_here, elsewhere):
+                os.mkdir(place)
+            shutil.copy(os.environ["PLANTED_CMD"], os.path.join(planted_here, "cmd.exe"))
+            chosen = os.path.join(elsewhere, "chosen-shell.exe")
+            shutil.copy(os.environ["PLANTED_CMD"], chosen)
+            # Each row: its name, the folder started from, COMSPEC (None: none
+            # at all), the output after program 1, and whether the planted
+            # interpreter is what ends it.
+            rows = [
+                ("no COMSPEC", planted_here, None, [*ONE_TO_TEN, END], False),
+                ("a relative COMSPEC", planted_here, "cmd.exe", [*ONE_TO_TEN, END], False),
+                ("an absolute COMSPEC of the user's", elsewhere, windows_path(chosen),
+                 ONE_TO_TEN, True),
+            ]
+            results = console.run_table([
+                dict(edition=english, stdin=b"1\n", case=f"started with {name}",
+                     expected_size=len(console.expected_output(english, pieces)) + 100,
+                     argv=["wine", os.environ["LAUNCHER"], windows_path(directory),
+                           windows_path(english.binary), *([comspec] if comspec else [])])
+                for name, directory, comspec, pieces, _ in rows])
+        for (name, _, _, pieces, planted_runs), result in zip(rows, results):
+            with self.subTest(name):
+                result = console.outcome(result)
+                if not planted_runs:
+                    self.assertNotIn(PLANTED_TEXT, result.stdout, "the planted cmd.exe ran")
+                expected = console.expected_output(english, pieces)
+                self.assertEqual(result.stdout, expected + (PLANTED_TEXT if planted_runs else b""))
+                self.assertEqual((result.stderr, result.status), (b"", 0))
+
+
+if __name__ == "__main__":
+    unittest.main()
