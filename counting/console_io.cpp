@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "editions/edition.h"
-#include "platform/console.h"
 #include "output/output.h"
+#include "platform/console.h"
 
 bool read_number(int& number)
 {
