@@ -1,8 +1,9 @@
 # tallik_windows_resources(target LANGUAGE id DESCRIPTION text): gives a Windows
 # program its version information (the product name, the project's version
-# and the program's own description, in the language with the given Windows
-# language id, e.g. 0409) and its manifest (run as the invoking user; made for
-# Windows 7 to 11). Elsewhere it does nothing.
+# and the program's own description), its icon (apps/resources/<target>.ico,
+# made by tools/make-icon from its pixel map), all filed under the Windows
+# language id given, e.g. 0409, and its manifest (run as the invoking user;
+# made for Windows 7 to 11). Elsewhere it does nothing.
 if(WIN32)
   enable_language(RC)
 endif()
@@ -16,6 +17,11 @@ function(tallik_windows_resources target)
     message(FATAL_ERROR "tallik_windows_resources(${target}): needs LANGUAGE (four hex digits) and DESCRIPTION")
   endif()
   set(resource_language ${arg_LANGUAGE})
+  # A language id holds the primary language in its low 10 bits and the
+  # sublanguage above them; the LANGUAGE statement takes the two apart.
+  math(EXPR resource_primary_language "0x${arg_LANGUAGE} & 0x3FF" OUTPUT_FORMAT HEXADECIMAL)
+  math(EXPR resource_sublanguage "0x${arg_LANGUAGE} >> 10" OUTPUT_FORMAT HEXADECIMAL)
+  set(resource_icon ${PROJECT_SOURCE_DIR}/apps/resources/${target}.ico)
   set(resource_description ${arg_DESCRIPTION})
   set(resource_program ${target})
   set(resource_product "tallik and cuentik")
@@ -31,5 +37,5 @@ function(tallik_windows_resources target)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   configure_file(${PROJECT_SOURCE_DIR}/apps/resources/program.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${manifest};${resource_icon}")
 endfunction()
