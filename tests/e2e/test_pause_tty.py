@@ -189,11 +189,16 @@ class PauseAtATerminalTest(unittest.TestCase):
                 self.assertEqual(job.next_report(STILL_WAITING_SECONDS), "",
                                  f"{ignored} was ignored at the start")
                 self.assertTrue(single_key(job.settings()))
-                end = len(job.screen)
-                job.type(b"q")
-                self.assertEqual(job.next_report(REPORT_SECONDS), "ended 0")
-                self.assertEqual(job.rest_of_screen()[end:], b"\r\n")
-                self.assert_restored(job)
+                self.assert_a_key_ends_it(job)
+
+    def assert_a_key_ends_it(self, job):
+        """One key ends the waiting pause with status 0, ending its line, and
+        the terminal is as it was."""
+        end = len(job.screen)
+        job.type(b"q")
+        self.assertEqual(job.next_report(REPORT_SECONDS), "ended 0")
+        self.assertEqual(job.rest_of_screen()[end:], b"\r\n")
+        self.assert_restored(job)
 
     def test_ctrl_z_stops_with_the_terminal_put_back_and_fg_goes_on(self):
         ways = [
@@ -217,11 +222,7 @@ class PauseAtATerminalTest(unittest.TestCase):
                 self.assertEqual(job.next_report(STILL_WAITING_SECONDS), "",
                                  "the pause did not go on waiting")
 
-                end = len(job.screen)
-                job.type(b"q")
-                self.assertEqual(job.next_report(REPORT_SECONDS), "ended 0")
-                self.assertEqual(job.rest_of_screen()[end:], b"\r\n")
-                self.assert_restored(job)
+                self.assert_a_key_ends_it(job)
 
     def test_the_menu_read_is_an_ordinary_line(self):
         # Nothing changes the terminal before the pause: the selection is echoed
