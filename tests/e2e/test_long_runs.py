@@ -303,9 +303,11 @@ class FullRangeTest(unittest.TestCase):
         for edition, outcome in zip(EDITIONS, outcomes):
             with self.subTest(edition=edition.name, case=case):
                 result, (difference, generator_status) = console.outcome(outcome)
-                self.assertEqual(generator_status, 0, "the generator failed")
                 if difference is not None:
                     self.fail(f"{edition.name}, {case}: {difference}")
+                # Only once all it wrote was read: a generator whose reader
+                # went away has ended on SIGPIPE.
+                self.assertEqual(generator_status, 0, "the generator failed")
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
