@@ -41,11 +41,16 @@ LAST_LINES = {
     (INT_MIN, 2, -2147000001): b"-2147000002\n",
 }
 
-# The runs across the whole range write some 22 and 25 GB per edition. Each
-# takes under a minute natively and about a minute and a half with the
-# sanitizers; the bound only has to tell a run that ends from one that does
-# not. One that stops writing without ending has hung, and is stopped sooner.
+# The runs across the whole range write some 22 and 24 GB per edition. Each
+# pair takes about half a minute natively and 40 s with the sanitizers; the
+# bound only has to tell a run that ends from one that does not. One that
+# stops writing without ending has hung, and is stopped sooner.
 FULL_RUN_SECONDS = 400
+
+# How far past its expected size a run may write before it is stopped: enough
+# that the check sees the chunk that goes past the end, and names the first
+# byte that differs, before the bound ends the run.
+FULL_RUN_OVERRUN = 2 << 20
 
 # The generator of the numbers they are held against (tests/reference), which
 # CTest names.
@@ -235,7 +240,8 @@ def run_full(edition_index, case):
     expected = expected_full_run(edition, case)
     check = StreamCheck(expected)
     try:
-        result = console.run(edition, stdin, case=case, expected_size=expected.size, overrun=0,
+        result = console.run(edition, stdin, case=case, expected_size=expected.size,
+                             overrun=FULL_RUN_OVERRUN,
                              timeout=FULL_RUN_SECONDS, silence=console.RUN_SECONDS,
                              take_output=check.take)
     except console.RunStopped as stop:
@@ -289,12 +295,52 @@ class FullRangeTest(unittest.TestCase):
                 self.assertEqual(run.numbers_size, len(expected))
                 # Each line's first byte and its newline, for a few lines.
                 lines = expected.splitlines(keepends=True)
-                for index in sorted({0, 1, len(lines) // 2, len(lines) - 1} & set(range(len(lines)))):
+                for index in {0, 1, len(lines) // 2, len(lines) - 1} & set(range(len(lines))):
                     offset = sum(map(len, lines[:index]))
                     where = (index + 1, f"the line {int(lines[index])}")
                     self.assertEqual(run.where(offset), where)
                     self.assertEqual(run.where(offset + len(lines[index]) - 1), where)
-                self.assertEqual(run.where(len(expected)), (len(lines) + 1, "the end of the output"))
+                self.assertEqual(run.where(len(expected)),
+                                 (len(lines) + 1, "the end of the output"))
+        # And the texts around the numbers: "ab\n", then 1 to 3, then "z\n".
+        run = ExpectedRun(b"ab\n", (1, 1, 3), b"z\n")
+        before, after = "the text before the numbers", "the text after the numbers"
+        for offset, where in [(0, (1, before)), (2, (1, before)), (3, (2, "the line 1")),
+                              (8, (4, "the line 3")), (9, (5, after)),
+                              (11, (6, "the end of the output"))]:
+            self.assertEqual(run.where(offset), where, offset)
+
+    def test_the_check_names_the_first_difference(self):
+        # The output of a run of 1 to 100000 between two texts, fed to the
+        # check in chunks of odd sizes as a run's reader would, and changed.
+        expected = ExpectedRun(b"before: ", (1, 1, 100000), b"after\n")
+        right = b"before: " + seq(1, 1, 100000) + b"after\n"
+        line_5000 = right.index(b"\n5000\n") + 1
+        cases = [
+            ("right", right, None),
+            ("a wrong digit", right[:line_5000] + b"6" + right[line_5000 + 1:],
+             f"line 5000, at byte offset {line_5000} of {len(right)}, where the line 5000 was due"),
+            ("a line left out", right[:line_5000] + right[line_5000 + 5:],
+             f"line 5000, at byte offset {line_5000 + 3} of {len(right)}, where the line 5000 was due"),
+            ("ending early", right[:-3],
+             f"line 100001, at byte offset {len(right) - 3} of {len(right)}, "
+             f"where the text after the numbers was due"),
+            ("going on", right + b"1\n",
+             f"line 100002, at byte offset {len(right)} of {len(right)}, "
+             f"where the end of the output was due"),
+        ]
+        for name, output, difference in cases:
+            with self.subTest(case=name):
+                check = StreamCheck(expected)
+                for at in range(0, len(output), 65521):
+                    if check.take(output[at:at + 65521]):
+                        break
+                found, status = check.finish()
+                if difference is None:
+                    self.assertIsNone(found)
+                    self.assertEqual(status, 0)
+                else:
+                    self.assertIn(difference, found or "")
 
     def check_both_editions(self, case):
         with concurrent.futures.ProcessPoolExecutor(

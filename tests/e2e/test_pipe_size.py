@@ -54,7 +54,8 @@ def limited(edition, limit):
     return [sys.executable, pipe_limit.__file__, str(limit), *console.command(edition)]
 
 
-@unittest.skipUnless(pipe_limit.supported(), "the seccomp filter is made for Linux on x86-64 and ARM64")
+@unittest.skipUnless(pipe_limit.supported(),
+                     "the seccomp filter is made for Linux on x86-64 and ARM64 only")
 class PipeSizeTest(unittest.TestCase):
     def test_the_filter_refuses_only_a_size_above_its_limit(self):
         # A pipe of this interpreter's own, grown under the filter.
@@ -89,7 +90,8 @@ class PipeSizeTest(unittest.TestCase):
             pipe_size = granted_size([limit, kernel_limit()])
             for edition in EDITIONS:
                 with self.subTest(edition=edition.name, user=name):
-                    expected = console.expected_output(edition, [MENU, NUMBER, *range(1, LAST + 1), END])
+                    expected = console.expected_output(edition,
+                                                       [MENU, NUMBER, *range(1, LAST + 1), END])
                     result = console.run(edition, b"6\n%d\n" % LAST, case="program 6 to a million",
                                          expected_size=len(expected), argv=limited(edition, limit))
                     self.assertEqual(result.stdout, expected)

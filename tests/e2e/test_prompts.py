@@ -150,7 +150,8 @@ class PromptTest(unittest.TestCase):
             waiting, written = dialogue.wait_for_the_prompt(shown)
             self.assertEqual(written, shown, f"not all out, or more than its prompt, after "
                                              f"{answer!r} was typed")
-            self.assertTrue(waiting, f"not waiting to read {READ_WITHIN} s after {answer!r} was typed")
+            self.assertTrue(waiting,
+                            f"not waiting to read {READ_WITHIN} s after {answer!r} was typed")
         dialogue.type(last_answer)
         shown += dialogue.shown(last_answer, console.expected_output(edition, last_pieces))
         output, expected, (stderr, status) = dialogue.finish(shown)
