@@ -321,7 +321,8 @@ class FullRangeTest(unittest.TestCase):
             ("a wrong digit", right[:line_5000] + b"6" + right[line_5000 + 1:],
              f"line 5000, at byte offset {line_5000} of {len(right)}, where the line 5000 was due"),
             ("a line left out", right[:line_5000] + right[line_5000 + 5:],
-             f"line 5000, at byte offset {line_5000 + 3} of {len(right)}, where the line 5000 was due"),
+             f"line 5000, at byte offset {line_5000 + 3} of {len(right)}, "
+             f"where the line 5000 was due"),
             ("ending early", right[:-3],
              f"line 100001, at byte offset {len(right) - 3} of {len(right)}, "
              f"where the text after the numbers was due"),
