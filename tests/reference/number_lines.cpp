@@ -136,6 +136,8 @@ char out[write_size + 64];
 
 } // namespace
 
+// Writes the lines its arguments name; status 2 for arguments it cannot
+// take, 1 when a write fails (the reader has gone).
 int main(int argc, char** argv)
 {
     long long first = 0;
