@@ -1,8 +1,12 @@
 # project_options: the language level, warnings, sanitizers and link options
-# that every target of the project links against. Nothing here is set
-# globally; whether warnings are errors is left to CMAKE_COMPILE_WARNING_AS_ERROR.
+# that every target of the project links against; project_warnings, the
+# language level and warnings alone, for the tests' own tools. Nothing here is
+# set globally; whether warnings are errors is left to
+# CMAKE_COMPILE_WARNING_AS_ERROR.
+add_library(project_warnings INTERFACE)
+target_compile_features(project_warnings INTERFACE cxx_std_20)
 add_library(project_options INTERFACE)
-target_compile_features(project_options INTERFACE cxx_std_20)
+target_link_libraries(project_options INTERFACE project_warnings)
 
 # GCC and Clang share most warnings; these three exist in GCC only, and Clang
 # rejects them under -Werror as unknown options.
@@ -16,11 +20,11 @@ set(gcc_only_warnings -Wduplicated-cond -Wlogical-op -Wuseless-cast)
 set(msvc_warnings /W4 /permissive-)
 
 if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
-  target_compile_options(project_options INTERFACE ${msvc_warnings})
+  target_compile_options(project_warnings INTERFACE ${msvc_warnings})
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(project_options INTERFACE ${gnu_warnings} ${gcc_only_warnings})
+  target_compile_options(project_warnings INTERFACE ${gnu_warnings} ${gcc_only_warnings})
 else()
-  target_compile_options(project_options INTERFACE ${gnu_warnings})
+  target_compile_options(project_warnings INTERFACE ${gnu_warnings})
 endif()
 
 if(TALLIK_SANITIZE)

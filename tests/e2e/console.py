@@ -137,8 +137,6 @@ def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, ov
     process = subprocess.Popen(
         argv or command(edition, args), stdin=subprocess.PIPE,
         stdout=stdout or subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    if started is not None:
-        started(process)
     output, errors = bytearray(), bytearray()
     streams = {process.stderr.fileno(): (errors, STDERR_LIMIT, "standard error")}
     if stdout is None:
@@ -153,6 +151,8 @@ def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, ov
         raise RunStopped(f"{where}: still running after {timeout} s", hung=True)
 
     try:
+        if started is not None:
+            started(process)
         open_streams = set(streams)
         last_output = time.monotonic()
         while open_streams or pending or parts:
@@ -195,12 +195,8 @@ def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, ov
                 elif take_output(chunk):
                     open_streams.discard(fd)
                     process.stdout.close()
-        ended = os.pidfd_open(process.pid)
-        try:
-            if not select.select([ended], [], [], max(0, deadline - time.monotonic()))[0]:
-                stop_for_time()
-        finally:
-            os.close(ended)
+        if not ended_by(process.pid, deadline):
+            stop_for_time()
         # Ended but not yet reaped, so its accounting is still there to read.
         write_calls = written_calls(process.pid)
         _, wait_status, usage = os.wait4(process.pid, 0)
@@ -217,6 +213,22 @@ def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, ov
                     pass
     return Result(to_console_text(bytes(output)), bytes(errors), process.returncode,
                   usage.ru_utime + usage.ru_stime, write_calls)
+
+
+def ended_by(pid, deadline):
+    """True once the process `pid` has ended, by the monotonic `deadline`,
+    left unreaped: through a pidfd on Linux, else by asking now and then."""
+    if hasattr(os, "pidfd_open"):
+        ended = os.pidfd_open(pid)
+        try:
+            return bool(select.select([ended], [], [], max(0, deadline - time.monotonic()))[0])
+        finally:
+            os.close(ended)
+    while not os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT):
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.005)
+    return True
 
 
 def run_table(runs, workers=8, start=run):

@@ -12,6 +12,7 @@ request above LIMIT, which is what the filter refuses."""
 
 import ctypes
 import errno
+import fcntl
 import os
 import platform
 import sys
@@ -23,7 +24,7 @@ ARCHITECTURES = {
     "aarch64": (0xC00000B7, 25),
 }
 
-F_SETPIPE_SZ = 1031
+F_SETPIPE_SZ = fcntl.F_SETPIPE_SZ
 
 PR_SET_NO_NEW_PRIVS = 38
 PR_SET_SECCOMP = 22

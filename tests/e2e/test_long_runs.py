@@ -56,10 +56,6 @@ FULL_RUN_OVERRUN = 2 << 20
 # CTest names.
 NUMBER_LINES = os.environ.get("NUMBER_LINES")
 
-# Linux's fcntl command that grows a pipe: the generator's pipe is grown as the
-# programs grow theirs, or the generator would be the slower of the two.
-F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
-
 
 def seq(first, step, last):
     return subprocess.run(
@@ -153,7 +149,9 @@ class StreamCheck:
         self.generator = subprocess.Popen([NUMBER_LINES, str(first), str(step), str(last)],
                                           stdout=subprocess.PIPE)
         try:
-            fcntl.fcntl(self.generator.stdout.fileno(), F_SETPIPE_SZ, 1 << 20)
+            # Grown as the programs grow theirs, or the generator would be the
+            # slower of the two.
+            fcntl.fcntl(self.generator.stdout.fileno(), fcntl.F_SETPIPE_SZ, 1 << 20)
         except OSError:
             pass  # Not allowed here: only slower.
         # The expected bytes read ahead, in a buffer that is reused: at its
@@ -247,6 +245,9 @@ def run_full(edition_index, case):
     except console.RunStopped as stop:
         check.close()
         return stop
+    except BaseException:
+        check.close()  # the generator must not outlive the test
+        raise
     return result, check.finish()
 
 

@@ -13,8 +13,6 @@ import console
 import pipe_limit
 from console import EDITIONS, END, MENU, NUMBER
 
-F_GETPIPE_SZ = getattr(fcntl, "F_GETPIPE_SZ", 1032)
-
 # The size the programs ask for first, halving it while it is refused.
 LARGEST = 1 << 20
 
@@ -63,7 +61,7 @@ class PipeSizeTest(unittest.TestCase):
                  "_, pipe = os.pipe()\n"
                  "for size in (1 << 20, 524289, 524288, 65536):\n"
                  "    try:\n"
-                 "        print(fcntl.fcntl(pipe, 1031, size))\n"
+                 "        print(fcntl.fcntl(pipe, fcntl.F_SETPIPE_SZ, size))\n"
                  "    except PermissionError:\n"
                  "        print('EPERM')\n")
         shown = subprocess.run([sys.executable, pipe_limit.__file__, "524288", sys.executable,
@@ -82,7 +80,7 @@ class PipeSizeTest(unittest.TestCase):
                                                 lambda out: len(out) >= len(edition.menu_prompt),
                                                 console.RUN_SECONDS)
                     self.assertEqual(prompt, edition.menu_prompt)
-                    size = fcntl.fcntl(process.stdout.fileno(), F_GETPIPE_SZ)
+                    size = fcntl.fcntl(process.stdout.fileno(), fcntl.F_GETPIPE_SZ)
                     self.assertEqual(size, granted_size([limit, kernel_limit()]))
 
     def test_lines_go_out_in_writes_that_fill_the_pipe(self):

@@ -14,15 +14,16 @@
 
 namespace {
 
+constexpr int number_end = 32;
+
 // The text of the current line: its digits end at number_end, where the
 // newline is; a minus sign, when there is one, stands just before them.
 struct line_text {
-    char bytes[48];
+    // Room past the newline for the fixed-size copy of a line (see main).
+    char bytes[number_end + 24];
     int digits_begin;
     bool negative;
 };
-
-constexpr int number_end = 32;
 
 // Sets `line` to the text of `value`.
 void set_line(line_text& line, long long value)

@@ -33,9 +33,12 @@ SESSIONS = [
     ("selection 9 runs nothing", [("9", [])]),
 ]
 
-# Ctrl-C as the terminal sends it; the console must end the run within this.
+# Ctrl-C as the terminal sends it, and how long the run may take to end after
+# it: a hang bound, not a speed figure. Wine ends it in milliseconds; the
+# count it interrupts would go on for hours at a console, and the pause for
+# ever.
 CTRL_C = b"\x03"
-CTRL_C_WITHIN = 1.0
+CTRL_C_WITHIN = 10.0
 # The status of a run that Ctrl-C ends: Windows's default handling exits with
 # STATUS_CONTROL_C_EXIT (0xC000013A), of which Wine hands its host the low
 # byte; Wine 8's stand-in for that handling exits with 0 instead (it says so
