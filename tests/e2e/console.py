@@ -215,6 +215,32 @@ def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, ov
                   usage.ru_utime + usage.ru_stime, write_calls)
 
 
+def first_differing_byte(actual, expected):
+    """The offset of the first byte where two byte strings differ, or the
+    length of the shorter when one begins the other."""
+    at, chunk = 0, 65536
+    while at < min(len(actual), len(expected)) and actual[at:at + chunk] == expected[at:at + chunk]:
+        at += chunk
+    at = min(at, len(actual), len(expected))
+    while at < min(len(actual), len(expected)) and actual[at] == expected[at]:
+        at += 1
+    return at
+
+
+def around(data, at):
+    """A little of `data` on each side of offset `at`."""
+    return data[max(0, at - 24):at + 24]
+
+
+def first_difference(actual, expected):
+    """Where two byte strings first differ, with a little of each around it."""
+    at = first_differing_byte(actual, expected)
+    return (
+        f"{len(actual)} bytes, expected {len(expected)}; first difference at offset {at}: "
+        f"{around(actual, at)!r} vs {around(expected, at)!r}"
+    )
+
+
 def ended_by(pid, deadline):
     """True once the process `pid` has ended, by the monotonic `deadline`,
     left unreaped: through a pidfd on Linux, else by asking now and then."""

@@ -16,7 +16,6 @@ import unittest
 import console
 from console import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU, NOT_EVEN, NUMBER,
                      evens, pending_bytes)
-from test_long_runs import first_difference
 
 # Inputs that run a program and write a line or many. The last two would
 # write 2^31 lines. Once the output fails they are cut short, within a few
@@ -292,7 +291,7 @@ class SlowOutputTest(unittest.TestCase):
             with self.subTest(edition=edition.name, stdout=sink, case=name):
                 result, output = console.outcome(result)
                 if output != expected:
-                    self.fail(first_difference(output, expected))
+                    self.fail(console.first_difference(output, expected))
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 

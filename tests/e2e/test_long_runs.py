@@ -63,32 +63,6 @@ def seq(first, step, last):
     ).stdout
 
 
-def first_differing_byte(actual, expected):
-    """The offset of the first byte where two byte strings differ, or the
-    length of the shorter when one begins the other."""
-    at, chunk = 0, 65536
-    while at < min(len(actual), len(expected)) and actual[at:at + chunk] == expected[at:at + chunk]:
-        at += chunk
-    at = min(at, len(actual), len(expected))
-    while at < min(len(actual), len(expected)) and actual[at] == expected[at]:
-        at += 1
-    return at
-
-
-def around(data, at):
-    """A little of `data` on each side of offset `at`."""
-    return data[max(0, at - 24):at + 24]
-
-
-def first_difference(actual, expected):
-    """Where two byte strings first differ, with a little of each around it."""
-    at = first_differing_byte(actual, expected)
-    return (
-        f"{len(actual)} bytes, expected {len(expected)}; first difference at offset {at}: "
-        f"{around(actual, at)!r} vs {around(expected, at)!r}"
-    )
-
-
 def number_bands(first, step, last):
     """The lines first, first + step, ... up to last as bands of lines of one
     length, in order: (first value, count, length of each line)."""
@@ -183,8 +157,9 @@ class StreamCheck:
             self.held -= size
             return False
         expected = bytes(self.buffer[:min(size, self.held)])
-        at = first_differing_byte(chunk, expected)
-        self.note_difference(self.offset + at, around(chunk, at), around(expected, at))
+        at = console.first_differing_byte(chunk, expected)
+        self.note_difference(self.offset + at, console.around(chunk, at),
+                             console.around(expected, at))
         return True
 
     def note_difference(self, offset, actual, expected):
@@ -273,7 +248,7 @@ class LongRunTest(unittest.TestCase):
                 result = console.outcome(result)
                 expected = b"".join(expected_parts(edition, before, seq_args))
                 if result.stdout != expected:
-                    self.fail(first_difference(result.stdout, expected))
+                    self.fail(console.first_difference(result.stdout, expected))
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
