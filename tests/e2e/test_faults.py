@@ -9,7 +9,6 @@ import contextlib
 import errno
 import os
 import re
-import resource
 import sys
 import signal
 import tempfile
@@ -71,12 +70,16 @@ FILE_SIZE_LIMIT = 2048
 # the menu prompt is on the disk and the rest of the run would follow the hole.
 FULL_AT_WRITE = 2
 
+# What a file on that disk may grow to: a run that went on writing is stopped
+# there, not by the disk.
+FILE_SIZE_BOUND = 1 << 22
 
-def under_file_size_limit(edition):
-    """The edition started with a file-size limit of FILE_SIZE_LIMIT bytes and
+
+def under_file_size_limit(edition, limit):
+    """The edition started with a file-size limit of `limit` bytes and
     SIGXFSZ at its default action, as a shell after `ulimit -f` starts it."""
     start = ("import os, resource, signal, sys\n"
-             f"resource.setrlimit(resource.RLIMIT_FSIZE, ({FILE_SIZE_LIMIT}, {FILE_SIZE_LIMIT}))\n"
+             f"resource.setrlimit(resource.RLIMIT_FSIZE, ({limit}, {limit}))\n"
              "signal.signal(signal.SIGXFSZ, signal.SIG_DFL)\n"
              "os.execvp(sys.argv[1], sys.argv[1:])\n")
     return [sys.executable, "-c", start, *console.command(edition)]
@@ -157,9 +160,11 @@ class OutputFaultTest(unittest.TestCase):
         else:
             sinks["/dev/full"] = (lambda edition, reader: dict(stdout=full), errno.ENOSPC)
             sinks[limit] = (lambda edition, reader: dict(
-                argv=under_file_size_limit(edition), stdout=files[edition, reader]), errno.EFBIG)
+                argv=under_file_size_limit(edition, FILE_SIZE_LIMIT), stdout=files[edition, reader]),
+                errno.EFBIG)
             sinks[full_once_sink] = (lambda edition, reader: dict(
-                env=full_once(), stdout=files[edition, reader]), errno.ENOSPC)
+                argv=under_file_size_limit(edition, FILE_SIZE_BOUND), env=full_once(),
+                stdout=files[edition, reader]), errno.ENOSPC)
         rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else object())
                 for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS
                 if sink != "NUL" or END in pieces]
@@ -177,7 +182,7 @@ class OutputFaultTest(unittest.TestCase):
                 [dict(edition=edition, stdin=stdin, case=f"standard output {sink}",
                       expected_size=1 << 20, **sinks[sink][0](edition, reader))
                  for edition, sink, stdin, _, reader in rows] + baselines)
-            kept = {key: (file.seek(0), file.read())[1] for key, file in files.items()}
+            kept = {key: os.pread(file.fileno(), FILE_SIZE_BOUND, 0) for key, file in files.items()}
         cpu_seconds, write_calls = bounds(
             [console.outcome(result) for result in results[len(rows):]])
         for (edition, sink, stdin, pieces, reader), result in zip(rows, results):
