@@ -142,16 +142,16 @@ BEFORE_PAUSE = [console.MENU, 3, 2, 1]
 
 class StuckPipe:
     """A pipe for standard output that nobody reads yet, filled so that a run
-    of program 4 fits and its pause's prompt does not: the prompt's write,
-    which a pipe takes whole or not at all, waits. The program's own request
-    to grow it finds it grown already."""
+    of program 4 fills it to the last byte: the pause's prompt, and any byte
+    after it, waits. The program's own request to grow it finds it grown
+    already."""
 
     def __init__(self, edition):
         self.reading, self.writing = os.pipe()
         fcntl.fcntl(self.writing, fcntl.F_SETPIPE_SZ, 1 << 20)
         self.size = fcntl.fcntl(self.writing, fcntl.F_GETPIPE_SZ)
         self.before_pause = console.expected_output(edition, BEFORE_PAUSE)
-        self.filler = b"x" * (self.size - len(self.before_pause) - len(console.PAUSE_PROMPT) // 2)
+        self.filler = b"x" * (self.size - len(self.before_pause))
         os.write(self.writing, self.filler)
 
     def wait_for_the_prompt(self, settings):
