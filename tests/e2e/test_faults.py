@@ -100,7 +100,7 @@ def failure_line(edition, reason):
     `reason`, a pattern where Windows gives the reason in its own words."""
     start = f"{edition.name}: standard output could not be written: "
     if console.PLATFORM == "wine":
-        return re.compile(re.escape(start) + r"[ -~]+\r\n")
+        return re.compile(rb"\A" + re.escape(start.encode()) + rb"[ -~]+\r\n\Z")
     return f"{start}{reason}\n".encode()
 
 
