@@ -1,10 +1,10 @@
 # What installing puts where, and the Windows ZIP that `cpack` makes from it.
 #
-# `cmake --install` installs what every platform wants: both programs, on
-# Windows at the top of the install with the user guides (English and
-# Spanish), the licence and the notices of the statically linked runtimes
-# beside them; elsewhere in CMAKE_INSTALL_BINDIR, with the man pages
-# (cuentik's in Spanish too) and the README.
+# `cmake --install` installs what every platform wants: every program of
+# programs.txt, on Windows at the top of the install with the programs' user
+# guides, the licence and the notices of the statically linked runtimes
+# beside them; elsewhere in CMAKE_INSTALL_BINDIR, with the programs' man
+# pages and the README.
 # The Debian package is made from debian/ with dpkg-buildpackage, whose own
 # tools compress, strip and add Debian's files; docs/packaging.md tells how.
 #
@@ -13,12 +13,15 @@
 # checked out.
 if(WIN32)
   # In the ZIP the programs sit at the top, beside the guides that name them.
-  install(TARGETS tallik cuentik RUNTIME DESTINATION .)
+  install(TARGETS ${programs} RUNTIME DESTINATION .)
   # Notepad before Windows 10 1809 shows a text without CR LF as one line,
   # so every text of the ZIP is written with CR LF, whatever the checkout has.
-  set(windows_texts
-    packaging/windows/README.txt packaging/windows/LEAME.txt
-    LICENSE packaging/windows/THIRD-PARTY-NOTICES.txt)
+  set(windows_texts "")
+  foreach(program IN LISTS programs)
+    list(APPEND windows_texts packaging/windows/${program_${program}_guide})
+  endforeach()
+  list(APPEND windows_texts LICENSE packaging/windows/THIRD-PARTY-NOTICES.txt)
+  list(REMOVE_DUPLICATES windows_texts)
   foreach(text IN LISTS windows_texts)
     get_filename_component(name ${text} NAME)
     set(crlf_text ${PROJECT_BINARY_DIR}/packaging/${name})
@@ -27,9 +30,19 @@ if(WIN32)
   endforeach()
   set(CPACK_SYSTEM_NAME windows-x86_64)
 else()
-  install(TARGETS tallik cuentik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES docs/man/tallik.1 docs/man/cuentik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES docs/man/es/cuentik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man1)
+  install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # docs/man/PAGE.N goes to section N, and docs/man/LANGUAGE/PAGE.N to the
+  # same section of that language.
+  foreach(program IN LISTS programs)
+    foreach(page IN LISTS program_${program}_man_pages)
+      get_filename_component(language ${page} DIRECTORY)
+      string(REGEX REPLACE ".*[.]" "man" section ${page})
+      if(language)
+        set(section ${language}/${section})
+      endif()
+      install(FILES docs/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
+    endforeach()
+  endforeach()
   install(FILES packaging/posix/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 

@@ -1,9 +1,11 @@
-"""The two editions' texts, and the bytes a run must write, built from them.
+"""The editions' texts, and the bytes a run must write, built from them.
 
 The texts are written out here on their own, not taken from the sources, so a
-changed byte in either place shows. CTest names the binaries in TALLIK and
-CUENTIK, and CONSOLE_PLATFORM says how they are started: "posix" natively, or
-"wine" for the Windows build.
+changed byte in either place shows. CTest names every program it built in
+PROGRAMS, separated by spaces, and the binary of each in PROGRAM_<name>; the
+editions here must be exactly those programs'. Without PROGRAMS every edition
+here is taken, each binary found by its name. CONSOLE_PLATFORM says how they
+are started: "posix" natively, or "wine" for the Windows build.
 """
 
 import dataclasses
@@ -22,10 +24,14 @@ PAUSE_PROMPT, PAUSE_TEXT = {
 }[PLATFORM]
 
 
+def binary_of(program):
+    """The path of a program's binary: PROGRAM_<name>, or else its name."""
+    return os.environ.get(f"PROGRAM_{program}", program)
+
+
 @dataclasses.dataclass(frozen=True)
 class Edition:
     name: str
-    binary: str
     menu_prompt: bytes
     number_prompt: bytes
     lower_prompt: bytes
@@ -34,11 +40,14 @@ class Edition:
     order_message: bytes
     pauses: bool
 
+    @property
+    def binary(self):
+        return binary_of(self.name)
 
-EDITIONS = (
+
+TEXTS = (
     Edition(
         name="tallik",
-        binary=os.environ.get("TALLIK", "tallik"),
         menu_prompt=b"Enter a number from 1 to 7 to run a specific program: ",
         number_prompt=b"Enter a Number: ",
         lower_prompt=b"Enter a lower even number: ",
@@ -49,7 +58,6 @@ EDITIONS = (
     ),
     Edition(
         name="cuentik",
-        binary=os.environ.get("CUENTIK", "cuentik"),
         menu_prompt=b"Introduzca un numero del 1 al 7 para correr un programa: ",
         number_prompt=b"Introduzca un numero: ",
         lower_prompt=b"Introduzca un numero par inferior: ",
@@ -59,6 +67,25 @@ EDITIONS = (
         pauses=False,
     ),
 )
+
+
+def built_editions(texts, built):
+    """The editions of the programs named in `built` (a string of names, or
+    None for every edition of `texts`), in that order. Raises ValueError when
+    a program has no texts here, or texts here have no program."""
+    if built is None:
+        return tuple(texts)
+    names = built.split()
+    by_name = {edition.name: edition for edition in texts}
+    untexted = [name for name in names if name not in by_name]
+    unbuilt = [name for name in by_name if name not in names]
+    if untexted or unbuilt:
+        raise ValueError(f"the editions' texts in {__file__} do not match the programs built: "
+                         f"no texts for {untexted}, no program for {unbuilt}")
+    return tuple(by_name[name] for name in names)
+
+
+EDITIONS = built_editions(TEXTS, os.environ.get("PROGRAMS"))
 
 # Symbolic pieces of an expected output: an edition's text by its name, a
 # number line by its int, or END for the end step of a program.

@@ -1,6 +1,7 @@
-"""The pause with standard input on a pipe that stays open: the English edition
-waits for one more byte after each program, and at no other time; the Spanish
-edition never waits. A pipe left non-blocking is waited on the same way."""
+"""The pause with standard input on a pipe that stays open: an edition that
+pauses (the English one) waits for one more byte after each program, and at no
+other time; one that does not (the Spanish one) never waits. A pipe left
+non-blocking is waited on the same way."""
 
 import os
 import subprocess
@@ -46,16 +47,18 @@ AT_THE_PAUSE = "at the pause"
 END_OF_INPUT = None
 
 # Answers that come WAIT_SECONDS after the output before each of them, on an
-# input that the parent has left non-blocking: the edition's index, each
-# answer with the pieces written before it, and the pieces of the whole run.
+# input that the parent has left non-blocking: whether the editions that the
+# row is for pause, each answer with the pieces written before it, and the
+# pieces of the whole run.
 LATE_ANSWERS = [
-    (1, [(b"1\n", [MENU])], [MENU, *range(1, 11)]),
-    (1, [(b"7\n", [MENU]), (b"4\n", [MENU, LOWER]), (b"10\n", [MENU, LOWER, HIGHER])],
+    (False, [(b"1\n", [MENU])], [MENU, *range(1, 11)]),
+    (False, [(b"7\n", [MENU]), (b"4\n", [MENU, LOWER]), (b"10\n", [MENU, LOWER, HIGHER])],
      [MENU, LOWER, HIGHER, 4, 6, 8, 10]),
-    (0, [(b"6\n", [MENU]), (b"3\n", [MENU, NUMBER]), (b"y", [MENU, NUMBER, 1, 2, 3, AT_THE_PAUSE])],
+    (True, [(b"6\n", [MENU]), (b"3\n", [MENU, NUMBER]),
+            (b"y", [MENU, NUMBER, 1, 2, 3, AT_THE_PAUSE])],
      [MENU, NUMBER, 1, 2, 3, END]),
     # The x is read with the selection and stays in the stream's buffer.
-    (0, [(b"5\nx", [MENU]), (b"y", [MENU, 99, 97, 95, 93, 91, AT_THE_PAUSE])],
+    (True, [(b"5\nx", [MENU]), (b"y", [MENU, 99, 97, 95, 93, 91, AT_THE_PAUSE])],
      [MENU, 99, 97, 95, 93, 91, END]),
     # The end of the input ends the pause as a key does.
     (0, [(b"4\n", [MENU]), (END_OF_INPUT, [MENU, 3, 2, 1, AT_THE_PAUSE])], [MENU, 3, 2, 1, END]),
@@ -138,7 +141,13 @@ class OpenPipe:
 
 
 class PauseOnAPipeTest(unittest.TestCase):
-    english, spanish = EDITIONS
+    def editions_that_pause(self, pauses):
+        """The editions whose programs end with a pause, or those whose do not;
+        the test is skipped when there are none."""
+        editions = [edition for edition in EDITIONS if edition.pauses == pauses]
+        if not editions:
+            self.skipTest(f"no edition with pauses={pauses}")
+        return editions
 
     def start(self, edition, stdin, preexec_fn=None):
         def opened():
@@ -149,31 +158,34 @@ class PauseOnAPipeTest(unittest.TestCase):
         return wine_starts.start(console.describe(edition, "pause", stdin), opened,
                                  OpenPipe.first_sight, OpenPipe.close)
 
-    def test_english_waits_for_one_byte_after_each_program(self):
-        for stdin, pieces in PROGRAM_ENDS:
-            with self.subTest(stdin=stdin):
-                pipe = self.start(self.english, stdin)
-                waiting = console.expected_output(self.english, pieces) + console.PAUSE_PROMPT
-                self.assertEqual(pipe.read_until(waiting), waiting)
-                time.sleep(WAIT_SECONDS)
-                self.assertIsNone(pipe.process.poll(), "the pause did not wait")
-                pipe.process.stdin.write(b"y")
-                pipe.process.stdin.flush()
-                self.assertTrue(pipe.ends_soon(), f"still waiting {ENDS_WITHIN} s after the byte")
-                stdout, stderr, status = pipe.finish()
-                self.assertEqual(stdout, console.expected_output(self.english, [*pieces, END]))
-                self.assertEqual((stderr, status), (b"", 0))
+    def test_a_pausing_edition_waits_for_one_byte_after_each_program(self):
+        for edition in self.editions_that_pause(True):
+            for stdin, pieces in PROGRAM_ENDS:
+                with self.subTest(edition=edition.name, stdin=stdin):
+                    pipe = self.start(edition, stdin)
+                    waiting = console.expected_output(edition, pieces) + console.PAUSE_PROMPT
+                    self.assertEqual(pipe.read_until(waiting), waiting)
+                    time.sleep(WAIT_SECONDS)
+                    self.assertIsNone(pipe.process.poll(), "the pause did not wait")
+                    pipe.process.stdin.write(b"y")
+                    pipe.process.stdin.flush()
+                    self.assertTrue(pipe.ends_soon(),
+                                    f"still waiting {ENDS_WITHIN} s after the byte")
+                    stdout, stderr, status = pipe.finish()
+                    self.assertEqual(stdout, console.expected_output(edition, [*pieces, END]))
+                    self.assertEqual((stderr, status), (b"", 0))
 
-    def test_spanish_never_waits(self):
-        for stdin, pieces in PROGRAM_ENDS:
-            with self.subTest(stdin=stdin):
-                pipe = self.start(self.spanish, stdin)
-                expected = console.expected_output(self.spanish, pieces)
-                self.assertTrue(pipe.ends_after(expected),
-                                f"still waiting {ENDS_WITHIN} s after its output")
-                stdout, stderr, status = pipe.finish()
-                self.assertEqual(stdout, expected)
-                self.assertEqual((stderr, status), (b"", 0))
+    def test_an_edition_without_a_pause_never_waits(self):
+        for edition in self.editions_that_pause(False):
+            for stdin, pieces in PROGRAM_ENDS:
+                with self.subTest(edition=edition.name, stdin=stdin):
+                    pipe = self.start(edition, stdin)
+                    expected = console.expected_output(edition, pieces)
+                    self.assertTrue(pipe.ends_after(expected),
+                                    f"still waiting {ENDS_WITHIN} s after its output")
+                    stdout, stderr, status = pipe.finish()
+                    self.assertEqual(stdout, expected)
+                    self.assertEqual((stderr, status), (b"", 0))
 
     def test_no_pause_without_a_program(self):
         for edition in EDITIONS:
@@ -188,8 +200,9 @@ class PauseOnAPipeTest(unittest.TestCase):
 
     @unittest.skipUnless(console.PLATFORM == "posix", "O_NONBLOCK is POSIX's")
     def test_nonblocking_input_waits_for_late_answers(self):
-        for edition_index, answers, pieces in LATE_ANSWERS:
-            edition = EDITIONS[edition_index]
+        rows = [(edition, answers, pieces) for pauses, answers, pieces in LATE_ANSWERS
+                for edition in EDITIONS if edition.pauses == pauses]
+        for edition, answers, pieces in rows:
             with self.subTest(edition=edition.name, answers=[answer for answer, _ in answers]):
                 pipe = OpenPipe(edition, b"", nonblocking_input)
                 self.addCleanup(pipe.close)
