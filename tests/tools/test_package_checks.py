@@ -1,0 +1,107 @@
+"""The package checks, tools/check-windows-zip and tools/check-deb, against
+packages made up here for a list of three programs: each fault that a
+missing or extra program, guide or man page makes is found, and a package
+that holds exactly the list's files passes."""
+
+import importlib.machinery
+import importlib.util
+import io
+import pathlib
+import unittest
+import zipfile
+
+from program_list import Program
+
+TOOLS = pathlib.Path(__file__).resolve().parents[2] / "tools"
+
+
+def load_tool(name):
+    """The tool tools/<name>, a script without .py, as a module."""
+    loader = importlib.machinery.SourceFileLoader(name.replace("-", "_"), str(TOOLS / name))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+check_windows_zip = load_tool("check-windows-zip")
+check_deb = load_tool("check-deb")
+
+PROGRAMS = [
+    Program("tallik", "english", "0409", "English", "README.txt", ("tallik.1",)),
+    Program("cuentik", "spanish", "0C0A", "Spanish", "LEAME.txt", ("cuentik.1", "es/cuentik.1")),
+    Program("contik", "portuguese", "0816", "Portuguese", "LEIAME.txt", ("pt/contik.1",)),
+]
+
+ZIP_FILES = ["tallik.exe", "cuentik.exe", "contik.exe", "README.txt", "LEAME.txt", "LEIAME.txt",
+             "LICENSE", "THIRD-PARTY-NOTICES.txt"]
+
+DEB_FILES = {
+    "usr/bin/tallik": 0o755,
+    "usr/bin/cuentik": 0o755,
+    "usr/bin/contik": 0o755,
+    "usr/share/man/man1/tallik.1.gz": 0o644,
+    "usr/share/man/man1/cuentik.1.gz": 0o644,
+    "usr/share/man/es/man1/cuentik.1.gz": 0o644,
+    "usr/share/man/pt/man1/contik.1.gz": 0o644,
+    "usr/share/doc/tallik-cuentik/copyright": 0o644,
+}
+
+
+def made_zip(names, text=b"a line\r\n"):
+    """A ZIP that holds `names` in one folder, every file's bytes `text`."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        for name in names:
+            archive.writestr(f"tallik-cuentik-1.0.0-windows-x86_64/{name}", text)
+    return zipfile.ZipFile(io.BytesIO(buffer.getvalue()))
+
+
+class WindowsZipCheckTest(unittest.TestCase):
+    def test_faults_of_each_package(self):
+        cases = [
+            ("every file of the list", ZIP_FILES, []),
+            ("a program left out", [name for name in ZIP_FILES if name != "contik.exe"],
+             ["lacks contik.exe"]),
+            ("a guide left out", [name for name in ZIP_FILES if name != "LEIAME.txt"],
+             ["lacks LEIAME.txt"]),
+            ("a program not in the list", [*ZIP_FILES, "contador.exe"],
+             ["holds contador.exe, which is not for users"]),
+        ]
+        for name, files, faults in cases:
+            with self.subTest(name):
+                self.assertEqual(check_windows_zip.faults_of(made_zip(files), PROGRAMS), faults)
+
+    def test_the_list_decides_what_is_lacking(self):
+        two = PROGRAMS[:2]
+        files = [name for name in ZIP_FILES if name not in ("contik.exe", "LEIAME.txt")]
+        self.assertEqual(check_windows_zip.faults_of(made_zip(files), two), [])
+        self.assertEqual(check_windows_zip.faults_of(made_zip(files), PROGRAMS),
+                         ["lacks LEIAME.txt", "lacks contik.exe"])
+
+
+class DebianPackageCheckTest(unittest.TestCase):
+    def test_faults_of_each_package(self):
+        def without(path):
+            return {name: mode for name, mode in DEB_FILES.items() if name != path}
+
+        cases = [
+            ("every file of the list", DEB_FILES, []),
+            ("a program left out", without("usr/bin/contik"), ["lacks /usr/bin/contik"]),
+            ("a man page left out", without("usr/share/man/pt/man1/contik.1.gz"),
+             ["lacks /usr/share/man/pt/man1/contik.1.gz"]),
+            ("a program not in the list", {**DEB_FILES, "usr/bin/contador": 0o755},
+             ["holds /usr/bin/contador, which no program of programs.txt has"]),
+            ("a man page in the wrong language",
+             {**without("usr/share/man/es/man1/cuentik.1.gz"), "usr/share/man/man1/es/cuentik.1.gz": 0o644},
+             ["lacks /usr/share/man/es/man1/cuentik.1.gz",
+              "holds /usr/share/man/man1/es/cuentik.1.gz, which no program of programs.txt has"]),
+            ("a program that cannot run", {**DEB_FILES, "usr/bin/tallik": 0o644},
+             ["/usr/bin/tallik is not executable"]),
+        ]
+        for name, files, faults in cases:
+            with self.subTest(name):
+                self.assertEqual(check_deb.faults_of(files, PROGRAMS), faults)
+
+
+if __name__ == "__main__":
+    unittest.main()
