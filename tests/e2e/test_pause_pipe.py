@@ -61,7 +61,8 @@ LATE_ANSWERS = [
     (True, [(b"5\nx", [MENU]), (b"y", [MENU, 99, 97, 95, 93, 91, AT_THE_PAUSE])],
      [MENU, 99, 97, 95, 93, 91, END]),
     # The end of the input ends the pause as a key does.
-    (0, [(b"4\n", [MENU]), (END_OF_INPUT, [MENU, 3, 2, 1, AT_THE_PAUSE])], [MENU, 3, 2, 1, END]),
+    (True, [(b"4\n", [MENU]), (END_OF_INPUT, [MENU, 3, 2, 1, AT_THE_PAUSE])],
+     [MENU, 3, 2, 1, END]),
 ]
 
 
