@@ -173,7 +173,8 @@ class StuckPipe:
 
 
 class PauseAtATerminalTest(unittest.TestCase):
-    english = EDITIONS[0]
+    # The pause is what is tested here; any edition that has one will do.
+    english = next(edition for edition in EDITIONS if edition.pauses)
 
     def start_pause(self, terminal=None):
         """Runs program 4 at a terminal, a new one unless given, and returns

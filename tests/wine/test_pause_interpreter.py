@@ -39,7 +39,7 @@ def drive_on(folder):
 
 class PauseInterpreterTest(unittest.TestCase):
     def test_the_pause_runs_the_system_interpreter(self):
-        english = console.EDITIONS[0]
+        english = next(edition for edition in console.EDITIONS if edition.pauses)
         with tempfile.TemporaryDirectory() as folder, drive_on(folder) as drive:
             planted_here = os.path.join(folder, "downloads")
             elsewhere = os.path.join(folder, "tools")
