@@ -154,7 +154,8 @@ class Running:
             self.limits[self.process.stdout.fileno()] = (output_limit, "standard output")
         self.written = dict.fromkeys(self.limits, 0)
         self.open_streams = set(self.limits)
-        self.pending, self.input_ends = [], False
+        # The input still to go, and whether standard input closes after it.
+        self.pending, self.input_ends = memoryview(b""), False
         os.set_blocking(self.process.stdin.fileno(), False)
 
     def __enter__(self):
@@ -171,18 +172,12 @@ class Running:
                 except BrokenPipeError:
                     pass
 
-    def send(self, parts, last=True):
-        """Queues `parts` (bytes, or a list of them) for standard input, which
-        is closed once they have gone if they are the `last`."""
+    def send(self, data, last=True):
+        """Once the input sent before has gone: sends `data` to standard
+        input, which is then closed if it is the `last`."""
         if not self.process.stdin.closed:
-            self.pending += [memoryview(part) for part in
-                             ([parts] if isinstance(parts, bytes) else parts) if part]
+            self.pending = memoryview(data)
         self.input_ends = last
-
-    @property
-    def sending(self):
-        """True while queued input has still to go."""
-        return bool(self.pending)
 
     @property
     def busy(self):
@@ -207,12 +202,10 @@ class Running:
                                               left if wait is None else min(wait, left))
         if writable:
             try:
-                self.pending[0] = self.pending[0][os.write(writable[0], self.pending[0][:65536]):]
-                if not self.pending[0]:
-                    self.pending.pop(0)
+                self.pending = self.pending[os.write(writable[0], self.pending[:65536]):]
             except BrokenPipeError:
                 # Ended, or stopped reading, before all of its input.
-                self.pending = []
+                self.pending = self.pending[:0]
                 self.process.stdin.close()
         output = b""
         for fd in readable:

@@ -291,12 +291,13 @@ def run_in_parts(edition, parts, *, case, expected_size, before_last_part):
         with console.Running(where, console.command(edition),
                              expected_size=expected_size) as running:
             output = bytearray()
-            running.send(parts[:-1], last=False)
-            while running.sending:
-                output += running.step()
+            for part in parts[:-1]:
+                running.send(part, last=False)
+                while running.pending:
+                    output += running.step()
             while running.busy and not before_last_part(running.process):
                 output += running.step(0.02)
-            running.send(parts[-1:])
+            running.send(parts[-1])
             while running.busy:
                 output += running.step()
             return running.finish(output)
