@@ -121,14 +121,14 @@ def until_started(where, begin, pauses=False):
     return wine_starts.start(where, begin, seen)
 
 
-def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, args=(), env=None,
-             argv=None, stdout=None):
+def run_once(edition, stdin=b"", *, case, expected_size, args=(), env=None, argv=None,
+             stdout=None):
     """Runs an edition to its end with `stdin` as all of its input and gives
     its Result, or raises RunStopped once it goes past a bound of Running.
     `argv` replaces the edition's command line, to start it through a shell,
     say; `stdout` sends standard output to an open file instead of a pipe."""
     with Running(describe(edition, case, stdin), argv or command(edition, args),
-                 expected_size=expected_size, timeout=timeout, env=env, stdout=stdout) as running:
+                 expected_size=expected_size, env=env, stdout=stdout) as running:
         return running.to_the_end(stdin)
 
 
