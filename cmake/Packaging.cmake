@@ -30,7 +30,7 @@ else()
   install(TARGETS tallik cuentik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/man/tallik.1 docs/man/cuentik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES docs/man/es/cuentik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man1)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/posix/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

@@ -36,14 +36,16 @@ def read_until(fd, data, finished, timeout):
 LFLAG, CC = 3, 6
 
 
-def start_at_terminal(command_line, terminal, **popen_args):
+def start_at_terminal(command_line, terminal, stdout=None, **popen_args):
     """Starts `command_line` with the pseudo-terminal whose other end is
-    `terminal` as its controlling tty, standard input and standard output."""
+    `terminal` as its controlling tty, standard input and, unless `stdout`
+    says otherwise, standard output."""
     def take_the_terminal():
         os.setsid()
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
         # SIGQUIT's default action would leave a core file behind.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
-    return subprocess.Popen(command_line, stdin=terminal, stdout=terminal,
+    return subprocess.Popen(command_line, stdin=terminal,
+                            stdout=terminal if stdout is None else stdout,
                             preexec_fn=take_the_terminal, **popen_args)

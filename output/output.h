@@ -5,8 +5,9 @@
 // Everything the programs write goes through here. It gathers in a buffer of
 // the program's own and reaches standard output in writes as large as the
 // output takes them, when a block is full and at flush_output(). Each '\n'
-// leaves as the platform's line end. A write that fails loses its block, and
-// the output goes on with the next one.
+// leaves as the platform's line end. A write that fails ends the run at once
+// (see end_after_failed_write() in platform/stdout.h): nothing is written
+// after a lost block, so the output is always a whole prefix of the run's.
 
 // Adds a fixed text to the output.
 void write_text(std::string_view text);
@@ -17,7 +18,6 @@ void write_number_line(int value);
 // Adds the number lines first, first + step, ... up to the last one not above
 // `last`, for a step from 1 to 9; nothing when first > last. No value past
 // `last` is ever formed as an int, so a run may end at the top of the range.
-// Once a write fails, the rest of the run is skipped.
 void write_number_run(int first, int last, int step);
 
 // Hands everything added so far to standard output.

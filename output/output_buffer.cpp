@@ -26,6 +26,17 @@ std::size_t block_size()
     return block;
 }
 
+// Hands the first `size` bytes of the buffer to standard output. A write that
+// fails ends the run there, so no later byte can follow a lost one.
+void write_out(std::size_t size)
+{
+    const int error = write_stdout(buffer, size);
+    if (error != 0) {
+        used = 0;
+        end_after_failed_write(error);
+    }
+}
+
 } // namespace
 
 char* pending_end()
@@ -45,10 +56,7 @@ char* settle_pending(char* end)
     if (used < block_size()) {
         return end;
     }
-    if (!write_stdout(buffer, block)) {
-        used = 0;
-        return nullptr;
-    }
+    write_out(block);
     used -= block;
     std::memmove(buffer, buffer + block, used);
     return buffer + used;
@@ -67,9 +75,6 @@ void write_text(std::string_view text)
         }
         if (end >= full) {
             end = settle_pending(end);
-            if (end == nullptr) {
-                return;
-            }
         }
     }
     settle_pending(end);
@@ -78,7 +83,7 @@ void write_text(std::string_view text)
 void flush_output()
 {
     if (used > 0) {
-        static_cast<void>(write_stdout(buffer, used));
+        write_out(used);
         used = 0;
     }
 }

@@ -15,6 +15,6 @@ char* pending_end();
 char* block_end();
 
 // Makes `end` the pending end. A full block goes to standard output and what
-// lies past it moves to the front. Returns the new pending end, or nullptr when
-// the block could not be written (it is then dropped).
+// lies past it moves to the front. Returns the new pending end; a block that
+// cannot be written ends the run instead (see end_after_failed_write()).
 char* settle_pending(char* end);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/failed_write.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ void default_command_interpreter()
 
 } // namespace
 
-void prepare_console()
+void prepare_console(const char* program_name)
 {
     // Windows has no SIGPIPE: a write to a closed pipe just fails.
+    set_program_name(program_name);
 }
 
 int run_command(const char* command)

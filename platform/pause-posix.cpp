@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "platform/console.h"
 #include "platform/stdout.h"
@@ -21,8 +21,34 @@ constexpr char pause_prompt[] = "Press any key to continue . . . ";
 // The terminal settings to put back, read by the signal handlers too.
 termios saved_settings;
 
-// The signals that may end the process while the terminal is changed.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Whether a handler ends the pause's line before the signal takes effect:
+// only when standard output is a terminal, where a byte cannot wait long for
+// a reader. Set before the handlers are, so they only read it.
+volatile std::sig_atomic_t newline_on_signal = 0;
+
+// The signals that can be caught and whose default action ends the process,
+// apart from the real-time ones; each may come while the terminal is changed.
+constexpr int ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef __linux__
+    SIGPOLL, SIGPWR,  SIGSTKFLT,
+#endif
+};
+
+// Calls `each` with every signal that may end the process: those above and,
+// where there are any, the real-time signals, whose default action ends it too.
+template <typename Function> void for_each_ending_signal(Function each)
+{
+    for (const int signal_number : ending_signals) {
+        each(signal_number);
+    }
+#ifdef SIGRTMIN
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        each(signal_number);
+    }
+#endif
+}
 
 // Waits for one byte on the standard-input descriptor, also when it was left
 // non-blocking; returns at once at the end of input or on an error.
@@ -37,6 +63,17 @@ void read_one_byte()
             return;
         }
     }
+}
+
+// Writes the prompt, then waits for one byte; returns 0, or the error of the
+// prompt's write, which leaves nobody to answer it.
+int prompt_and_wait()
+{
+    const int error = write_stdout(pause_prompt, sizeof pause_prompt - 1);
+    if (error == 0) {
+        read_one_byte();
+    }
+    return error;
 }
 
 // Sets the terminal to one key at a time, with no echo; Ctrl-C, Ctrl-\ and
@@ -57,12 +94,16 @@ void restore_terminal()
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
 }
 
-// Puts the terminal back, then lets the signal end the process as it would
-// have. Uses only async-signal-safe calls.
+// Puts the terminal back, ends the pause's line where that cannot wait on a
+// reader, then lets the signal end the process as it would have. SIGTTOU is
+// held back meanwhile, so that a job in the background, which may not change
+// the terminal, still puts it back and ends. Uses only async-signal-safe calls.
 extern "C" void end_on_signal(int signal_number)
 {
     restore_terminal();
-    static_cast<void>(write_stdout("\n", 1));
+    if (newline_on_signal != 0) {
+        static_cast<void>(::write(STDOUT_FILENO, "\n", 1));
+    }
     // SA_RESETHAND has restored the default action, and SA_NODEFER lets the
     // signal be taken at once.
     static_cast<void>(::raise(signal_number));
@@ -108,25 +149,29 @@ void catch_unless_ignored(int signal_number, const struct sigaction& handler,
     }
 }
 
-// One key press, with no Enter needed and no echo; Ctrl-C still interrupts
-// and Ctrl-Z still stops, each with the terminal put back first.
-void wait_for_key_at_terminal()
+// One key press, with no Enter needed and no echo; a signal that ends the
+// process and Ctrl-Z each put the terminal back first. Returns 0, or the
+// error of the prompt's write, once the terminal is as it was.
+int wait_for_key_at_terminal()
 {
+    newline_on_signal = ::isatty(STDOUT_FILENO);
     sigset_t caught;
     sigemptyset(&caught);
     sigaddset(&caught, SIGTSTP);
 
-    // A stop in the middle of ending would set single-key mode again.
+    // A stop in the middle of ending would set single-key mode again, and
+    // SIGTTOU would stop a job in the background that puts the terminal back.
     struct sigaction ending = {};
     ending.sa_handler = end_on_signal;
     ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigemptyset(&ending.sa_mask);
     sigaddset(&ending.sa_mask, SIGTSTP);
-    struct sigaction previous[std::size(ending_signals)] = {};
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        catch_unless_ignored(ending_signals[i], ending, previous[i]);
-        sigaddset(&caught, ending_signals[i]);
-    }
+    sigaddset(&ending.sa_mask, SIGTTOU);
+    struct sigaction previous[NSIG] = {};
+    for_each_ending_signal([&](int signal_number) {
+        catch_unless_ignored(signal_number, ending, previous[signal_number]);
+        sigaddset(&caught, signal_number);
+    });
     struct sigaction stopping = {};
     stopping.sa_handler = stop_on_signal;
     sigemptyset(&stopping.sa_mask);
@@ -134,30 +179,33 @@ void wait_for_key_at_terminal()
     catch_unless_ignored(SIGTSTP, stopping, previous_stop);
 
     set_single_key();
-    static_cast<void>(write_stdout(pause_prompt, sizeof pause_prompt - 1));
-    read_one_byte();
+    const int error = prompt_and_wait();
 
     // Held back until the old actions are in place, so that none of them
     // comes between and changes the terminal once it is put back.
     sigset_t before;
     ::sigprocmask(SIG_BLOCK, &caught, &before);
     restore_terminal();
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        ::sigaction(ending_signals[i], &previous[i], nullptr);
-    }
+    for_each_ending_signal(
+        [&](int signal_number) { ::sigaction(signal_number, &previous[signal_number], nullptr); });
     ::sigaction(SIGTSTP, &previous_stop, nullptr);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return error;
 }
 
 int press_any_key()
 {
-    if (::tcgetattr(STDIN_FILENO, &saved_settings) == 0) {
-        wait_for_key_at_terminal();
-    } else {
-        static_cast<void>(write_stdout(pause_prompt, sizeof pause_prompt - 1));
-        read_one_byte();
+    // Standard input decides: it is where the key comes from, whatever
+    // standard output is.
+    int error = ::tcgetattr(STDIN_FILENO, &saved_settings) == 0 ? wait_for_key_at_terminal()
+                                                                : prompt_and_wait();
+    if (error == 0) {
+        error = write_stdout("\n", 1);
     }
-    static_cast<void>(write_stdout("\n", 1));
+    // Nobody is left to see a prompt or to answer one.
+    if (error != 0) {
+        end_after_failed_write(error);
+    }
     return 0;
 }
 

@@ -30,7 +30,7 @@ std::size_t stdout_block_size(std::size_t largest)
     return largest;
 }
 
-bool write_stdout(const char* data, std::size_t size)
+int write_stdout(const char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t written = ::write(STDOUT_FILENO, data, size);
@@ -39,16 +39,17 @@ bool write_stdout(const char* data, std::size_t size)
             data += written;
             size -= static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
+            // A signal came first, a stop say: the write goes on.
             continue;
         } else if (written < 0 && would_block(errno)) {
             // Output left non-blocking by whoever shares it: wait for the
             // reader rather than drop what it has not taken yet.
             if (!wait_until_ready(STDOUT_FILENO, POLLOUT)) {
-                return false;
+                return EBADF;
             }
         } else {
-            return false;
+            return written < 0 ? errno : EIO;
         }
     }
-    return true;
+    return 0;
 }

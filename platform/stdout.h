@@ -10,6 +10,14 @@
 std::size_t stdout_block_size(std::size_t largest);
 
 // Writes all `size` bytes to standard output, waiting for a slow reader also
-// when the output was left non-blocking; false when it cannot. Safe to call
-// from a signal handler on POSIX.
-bool write_stdout(const char* data, std::size_t size);
+// when the output was left non-blocking. Returns 0 once all are written, or
+// the system's error code (errno, or GetLastError() on Windows) when they
+// cannot be.
+int write_stdout(const char* data, std::size_t size);
+
+// Ends the run after a write to standard output failed with `error`, so that
+// nothing more is written, read or waited for. A reader that has gone is no
+// fault: the run ends quietly with status 0. Any other error ends it with
+// status 1 and one line on standard error that names the program and the
+// system's reason.
+[[noreturn]] void end_after_failed_write(int error);

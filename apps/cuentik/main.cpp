@@ -4,6 +4,6 @@
 // cuentik: the menu with the Spanish edition, which CMakeLists.txt links in.
 int main()
 {
-    prepare_console();
+    prepare_console("cuentik");
     return run_menu();
 }

@@ -4,6 +4,6 @@
 // tallik: the menu with the English edition, which CMakeLists.txt links in.
 int main()
 {
-    prepare_console();
+    prepare_console("tallik");
     return run_menu();
 }

@@ -7,7 +7,9 @@ input, it starts the command in a process group of its own, gives that group
 the terminal, and writes to the descriptor REPORT a line for each change:
 "started PID", "stopped SIGNAL", "continued", then "ended STATUS" (a negative
 status for a signal), and ends. It does not take the terminal back on a stop;
-whoever reads the reports continues the job, as fg would.
+whoever reads the reports continues the job, as fg would. Sent SIGUSR1, it
+takes the terminal back and reports "background": the job, once continued,
+runs in the background, as after bg.
 
 Usage: foreground_job.py REPORT IGNORED COMMAND...
 IGNORED names the signals to start the command with ignored, as a shell or
@@ -33,9 +35,7 @@ def start_job(command, ignored):
         os.setpgid(0, 0)
         # A group that is not yet in the foreground is stopped by SIGTTOU when
         # it asks for the terminal, unless the signal is held back.
-        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
-        os.tcsetpgrp(0, os.getpgrp())
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
+        take_the_terminal()
         # Python ignores these for itself; the command starts as from a shell.
         for own in (signal.SIGPIPE, signal.SIGXFSZ):
             signal.signal(own, signal.SIG_DFL)
@@ -46,10 +46,23 @@ def start_job(command, ignored):
         os._exit(127)
 
 
+def take_the_terminal():
+    """Makes this process's group the terminal's foreground group again."""
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
+
+
 def main():
     report = int(sys.argv[1])
     # The job itself writes nothing there.
     os.set_inheritable(report, False)
+
+    def to_background(_signal, _frame):
+        take_the_terminal()
+        os.write(report, b"background\n")
+
+    signal.signal(signal.SIGUSR1, to_background)
     ignored = [] if sys.argv[2] == "-" else sys.argv[2].split(",")
     pid = start_job(sys.argv[3:], ignored)
     os.write(report, b"started %d\n" % pid)

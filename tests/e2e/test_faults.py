@@ -1,11 +1,15 @@
 """Both editions with standard streams that are closed, full, broken or odd,
-and with input far larger than any buffer: every run still ends promptly with
-status 0, nothing on standard error, and the output the rules give. Output
-that is slow to be taken, or left non-blocking by the parent, arrives whole."""
+and with input far larger than any buffer: every run ends promptly and writes
+nothing after a failed write. A reader that leaves is no fault: status 0 and
+nothing on standard error. Any other failed write ends the run with status 1
+and one line on standard error. Output that is slow to be taken, or left
+non-blocking by the parent, arrives whole."""
 
 import contextlib
 import errno
 import os
+import re
+import sys
 import signal
 import tempfile
 import threading
@@ -58,6 +62,48 @@ def through_nul(edition):
     return ["wine", "cmd", "/c", console.windows_path(edition.binary), ">NUL"]
 
 
+# The file-size limit of the sink that has one: below what the long runs write
+# and above what the short ones do, so that both kinds of run meet it.
+FILE_SIZE_LIMIT = 2048
+
+# The write call that the disk which is full once refuses: the second, so that
+# the menu prompt is on the disk and the rest of the run would follow the hole.
+FULL_AT_WRITE = 2
+
+# What a file on that disk may grow to: a run that went on writing is stopped
+# there, not by the disk.
+FILE_SIZE_BOUND = 1 << 22
+
+
+def under_file_size_limit(edition, limit):
+    """The edition started with a file-size limit of `limit` bytes and
+    SIGXFSZ at its default action, as a shell after `ulimit -f` starts it."""
+    start = ("import os, resource, signal, sys\n"
+             f"resource.setrlimit(resource.RLIMIT_FSIZE, ({limit}, {limit}))\n"
+             "signal.signal(signal.SIGXFSZ, signal.SIG_DFL)\n"
+             "os.execvp(sys.argv[1], sys.argv[1:])\n")
+    return [sys.executable, "-c", start, *console.command(edition)]
+
+
+def full_once():
+    """The environment in which the FULL_AT_WRITE-th write to standard output
+    fails with ENOSPC and every other goes through (tests/preload)."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return dict(os.environ, LD_PRELOAD=os.environ["FAIL_WRITE_LIBRARY"],
+                FAIL_WRITE=str(FULL_AT_WRITE),
+                # The sanitizers' runtime would insist on coming first.
+                ASAN_OPTIONS=f"{asan}:verify_asan_link_order=0".lstrip(":"))
+
+
+def failure_line(edition, reason):
+    """The one line on standard error of a run whose output failed for
+    `reason`, a pattern where Windows gives the reason in its own words."""
+    start = f"{edition.name}: standard output could not be written: "
+    if console.PLATFORM == "wine":
+        return re.compile(rb"\A" + re.escape(start.encode()) + rb"[ -~]+\r\n\Z")
+    return f"{start}{reason}\n".encode()
+
+
 def bounds(baselines):
     """The CPU seconds and write calls that a run whose output fails must stay
     under: the native bounds, on top of the most that the runs which wrote
@@ -96,19 +142,30 @@ class OutputFaultTest(unittest.TestCase):
 
     def test_sinks_that_fail(self):
         pipe = f"a pipe whose reader leaves after {LINES_READ} lines"
+        limit = f"a file-size limit of {FILE_SIZE_LIMIT} bytes"
+        full_once_sink = f"a disk full at write {FULL_AT_WRITE} only"
+        # Each sink: how its runs start, and the error that ends them, None
+        # for a reader that leaves, which is no fault.
         sinks = {
-            "closed": lambda edition, reader: dict(argv=through_shell(edition, ">&-")),
-            pipe: lambda edition, reader: dict(take_output=reader.take),
+            "closed": (lambda edition, reader: dict(argv=through_shell(edition, ">&-")),
+                       errno.EBADF),
+            pipe: (lambda edition, reader: dict(take_output=reader.take), None),
         }
         if console.PLATFORM == "wine":
             # Windows has no full device. Its null device takes every write,
             # so only the inputs that end by themselves go there; it is opened
             # by cmd, whose own costs and not the program's the bounds would
             # measure, so they are not looked at.
-            sinks["NUL"] = lambda edition, reader: dict(argv=through_nul(edition))
+            sinks["NUL"] = (lambda edition, reader: dict(argv=through_nul(edition)), None)
         else:
-            sinks["/dev/full"] = lambda edition, reader: dict(stdout=full)
-        rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else None)
+            sinks["/dev/full"] = (lambda edition, reader: dict(stdout=full), errno.ENOSPC)
+            sinks[limit] = (lambda edition, reader: dict(
+                argv=under_file_size_limit(edition, FILE_SIZE_LIMIT), stdout=files[edition, reader]),
+                errno.EFBIG)
+            sinks[full_once_sink] = (lambda edition, reader: dict(
+                argv=under_file_size_limit(edition, FILE_SIZE_BOUND), env=full_once(),
+                stdout=files[edition, reader]), errno.ENOSPC)
+        rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else object())
                 for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS
                 if sink != "NUL" or END in pieces]
         baselines = [dict(edition=edition, stdin=BASELINE_STDIN, case="only the menu",
@@ -117,18 +174,33 @@ class OutputFaultTest(unittest.TestCase):
                      if console.PLATFORM == "wine"]
         with contextlib.ExitStack() as opened:
             full = opened.enter_context(open("/dev/full", "wb")) if "/dev/full" in sinks else None
+            # A file of its own for each run whose output is kept on a disk.
+            files = {(edition, reader): opened.enter_context(tempfile.TemporaryFile())
+                     for edition, sink, _, _, reader in rows if sink in (limit, full_once_sink)}
             results = console.run_table(
                 # The reader leaves after a read or a few of them.
                 [dict(edition=edition, stdin=stdin, case=f"standard output {sink}",
-                      expected_size=1 << 20, **sinks[sink](edition, reader))
+                      expected_size=1 << 20, **sinks[sink][0](edition, reader))
                  for edition, sink, stdin, _, reader in rows] + baselines, start=run_to_sink)
+            kept = {key: os.pread(file.fileno(), FILE_SIZE_BOUND, 0) for key, file in files.items()}
         cpu_seconds, write_calls = bounds(
             [console.outcome(result) for result in results[len(rows):]])
         for (edition, sink, stdin, pieces, reader), result in zip(rows, results):
             with self.subTest(edition=edition.name, stdout=sink, stdin=stdin):
                 result = console.outcome(result)
-                self.assertEqual(result.status, 0)
-                self.assertEqual(result.stderr, b"")
+                expected = console.expected_output(edition, pieces)
+                error = sinks[sink][1]
+                if sink == limit and len(expected) < FILE_SIZE_LIMIT:
+                    error = None  # the whole run fits under the limit
+                if error is None:
+                    self.assertEqual((result.stderr, result.status), (b"", 0))
+                else:
+                    line = failure_line(edition, os.strerror(error))
+                    if isinstance(line, bytes):
+                        self.assertEqual(result.stderr, line)
+                    else:
+                        self.assertRegex(result.stderr, line)
+                    self.assertEqual(result.status, 1)
                 if sink == "NUL":
                     continue
                 self.assertLess(result.cpu_seconds, cpu_seconds,
@@ -137,9 +209,14 @@ class OutputFaultTest(unittest.TestCase):
                 self.assertLess(result.write_calls, write_calls,
                                 "went on writing after its output failed")
                 if sink == pipe:
-                    expected = console.expected_output(edition, pieces)
                     self.assertEqual(console.to_console_text(reader.seen),
                                      first_lines(expected, LINES_READ))
+                elif sink == limit:
+                    # All that the limit let in, and a correct prefix.
+                    self.assertEqual(kept[edition, reader], expected[:FILE_SIZE_LIMIT])
+                elif sink == full_once_sink:
+                    # What came before the refused write, and nothing after it.
+                    self.assertEqual(kept[edition, reader], edition.menu_prompt)
 
     def test_closed_error_output(self):
         rows = [(edition, stdin, console.expected_output(edition, pieces))

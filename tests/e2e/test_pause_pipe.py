@@ -42,6 +42,9 @@ NO_PROGRAM = [b"0\n", b"8\n", b"abc\n", b"2147483648\n"]
 # the pause's key: the pause's prompt, with its line not yet ended.
 AT_THE_PAUSE = "at the pause"
 
+# An answer that is no byte but the end of the input: the writer closes it.
+END_OF_INPUT = None
+
 # Answers that come WAIT_SECONDS after the output before each of them, on an
 # input that the parent has left non-blocking: the edition's index, each
 # answer with the pieces written before it, and the pieces of the whole run.
@@ -54,6 +57,8 @@ LATE_ANSWERS = [
     # The x is read with the selection and stays in the stream's buffer.
     (0, [(b"5\nx", [MENU]), (b"y", [MENU, 99, 97, 95, 93, 91, AT_THE_PAUSE])],
      [MENU, 99, 97, 95, 93, 91, END]),
+    # The end of the input ends the pause as a key does.
+    (0, [(b"4\n", [MENU]), (END_OF_INPUT, [MENU, 3, 2, 1, AT_THE_PAUSE])], [MENU, 3, 2, 1, END]),
 ]
 
 
@@ -195,8 +200,11 @@ class PauseOnAPipeTest(unittest.TestCase):
                     self.assertEqual(pipe.read_until(shown), shown)
                     time.sleep(WAIT_SECONDS)
                     self.assertIsNone(pipe.process.poll(), f"did not wait for {answer!r}")
-                    pipe.process.stdin.write(answer)
-                    pipe.process.stdin.flush()
+                    if answer is END_OF_INPUT:
+                        pipe.process.stdin.close()
+                    else:
+                        pipe.process.stdin.write(answer)
+                        pipe.process.stdin.flush()
                 self.assertTrue(pipe.ends_soon(), f"still waiting {ENDS_WITHIN} s after the last answer")
                 stdout, stderr, status = pipe.finish()
                 self.assertEqual(stdout, console.expected_output(edition, pieces))

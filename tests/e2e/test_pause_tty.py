@@ -3,8 +3,10 @@ controlling tty. One key ends it, unechoed and without Enter, and the terminal's
 settings are the same afterwards as before, however the pause ended. A signal
 that was ignored when the program started stays ignored, and Ctrl-Z stops the
 program with the terminal put back, and once it is continued the pause goes on
-waiting for its key."""
+waiting for its key. A handler never waits on standard output nor stops on
+SIGTTOU, and a reader that leaves ends the run without a key."""
 
+import fcntl
 import os
 import select
 import signal
@@ -26,9 +28,12 @@ def on_screen(data):
 class Terminal:
     """An edition running with a new pseudo-terminal as its controlling tty."""
 
-    def __init__(self, edition, command_line=None, **popen_args):
+    def __init__(self, edition, command_line=None, nonblocking=False, **popen_args):
         self.master, self.slave = os.openpty()
         self.settings_before = termios.tcgetattr(self.slave)
+        # Shared with the program's standard input, as a parent with an event
+        # loop leaves it.
+        os.set_blocking(self.slave, not nonblocking)
         self.process = console.start_at_terminal(command_line or console.command(edition),
                                                  self.slave, stderr=subprocess.PIPE, **popen_args)
         self.screen = b""
@@ -73,12 +78,12 @@ class ForegroundJob(Terminal):
     job (see foreground_job.py), started with the signals `ignored` ignored.
     `self.process` is the job's parent; `self.pid` is the edition's."""
 
-    def __init__(self, edition, ignored=()):
+    def __init__(self, edition, ignored=(), **terminal_args):
         reports, report = os.pipe()
         try:
             super().__init__(edition, [sys.executable, JOB_SCRIPT, str(report),
                                        ",".join(ignored) or "-", *console.command(edition)],
-                             pass_fds=(report,))
+                             pass_fds=(report,), **terminal_args)
         finally:
             os.close(report)
         self.reports = reports
@@ -100,6 +105,17 @@ class ForegroundJob(Terminal):
         if not self.ended:
             os.kill(self.pid, number)
 
+    def to_background(self):
+        """Takes the terminal from the stopped job, as a shell's bg does."""
+        os.kill(self.process.pid, signal.SIGUSR1)
+        return self.next_report(REPORT_SECONDS)
+
+    def next_change(self):
+        """The job's next report other than "continued"."""
+        while (report := self.next_report(REPORT_SECONDS)) == "continued":
+            pass
+        return report
+
     def close(self):
         self.signal(signal.SIGKILL)
         super().close()
@@ -109,6 +125,51 @@ class ForegroundJob(Terminal):
 def single_key(settings):
     """True when the settings are the pause's: no line editing, no echo."""
     return settings[LFLAG] & (termios.ICANON | termios.ECHO) == 0
+
+
+def wait_for(condition, what):
+    """Waits up to REPORT_SECONDS for condition() to hold."""
+    deadline = time.monotonic() + REPORT_SECONDS
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {REPORT_SECONDS} s")
+        time.sleep(0.01)
+
+
+# Program 4's output up to its pause, on a pipe.
+BEFORE_PAUSE = [console.MENU, 3, 2, 1]
+
+
+class StuckPipe:
+    """A pipe for standard output that nobody reads yet, filled so that a run
+    of program 4 fills it to the last byte: the pause's prompt, and any byte
+    after it, waits. The program's own request to grow it finds it grown
+    already."""
+
+    def __init__(self, edition):
+        self.reading, self.writing = os.pipe()
+        fcntl.fcntl(self.writing, fcntl.F_SETPIPE_SZ, 1 << 20)
+        self.size = fcntl.fcntl(self.writing, fcntl.F_GETPIPE_SZ)
+        self.before_pause = console.expected_output(edition, BEFORE_PAUSE)
+        self.filler = b"x" * (self.size - len(self.before_pause))
+        os.write(self.writing, self.filler)
+
+    def wait_for_the_prompt(self, settings):
+        """Returns once the run's output up to its pause is in the pipe and
+        the pause, in single-key mode, has had a moment to start its write."""
+        wait_for(lambda: console.pending_bytes(self.reading) == len(self.filler + self.before_pause)
+                 and single_key(settings()), "the pause's prompt waiting for the reader")
+        time.sleep(0.2)
+
+    def drain_until(self, text):
+        """Reads what waits until it ends with `text`; all of it but the filler."""
+        data = console.read_until(self.reading, b"", lambda data: data.endswith(text),
+                                  REPORT_SECONDS)
+        return data.removeprefix(self.filler)
+
+    def close(self):
+        for fd in (self.reading, self.writing):
+            os.close(fd)
 
 
 class PauseAtATerminalTest(unittest.TestCase):
@@ -163,6 +224,10 @@ class PauseAtATerminalTest(unittest.TestCase):
             ("SIGTERM", signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM)),
             ("SIGHUP", signal.SIGHUP, lambda t: t.process.send_signal(signal.SIGHUP)),
             ("Ctrl-\\ typed", signal.SIGQUIT, lambda t: t.type(b"\x1c")),
+            *[(name, number, lambda t, number=number: t.process.send_signal(number))
+              for name, number in (("SIGUSR1", signal.SIGUSR1), ("SIGUSR2", signal.SIGUSR2),
+                                   ("SIGALRM", signal.SIGALRM), ("SIGVTALRM", signal.SIGVTALRM),
+                                   ("SIGPROF", signal.SIGPROF), ("SIGRTMIN+1", signal.SIGRTMIN + 1))],
         ]
         for name, number, send in ways:
             with self.subTest(name):
@@ -208,21 +273,112 @@ class PauseAtATerminalTest(unittest.TestCase):
         for name, stop in ways:
             with self.subTest(name):
                 job = self.start_pause(ForegroundJob(self.english))
-                stop(job)
-                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGTSTP}")
-                self.assertEqual(job.settings(), job.settings_before)
-
-                job.signal(signal.SIGCONT)
-                self.assertEqual(job.next_report(REPORT_SECONDS), "continued")
-                # Set by the program once it runs again, a moment after the report.
-                deadline = time.monotonic() + REPORT_SECONDS
-                while not single_key(job.settings()) and time.monotonic() < deadline:
-                    time.sleep(0.01)
-                self.assertTrue(single_key(job.settings()), "single-key mode not set again")
-                self.assertEqual(job.next_report(STILL_WAITING_SECONDS), "",
-                                 "the pause did not go on waiting")
-
+                # The second stop at the same pause is handled as the first.
+                for _ in range(2):
+                    self.assert_stops_and_goes_on(job, stop)
                 self.assert_a_key_ends_it(job)
+
+    def assert_stops_and_goes_on(self, job, stop):
+        """stop(job) stops it with the terminal put back; once continued, the
+        pause sets single-key mode again and goes on waiting."""
+        stop(job)
+        self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGTSTP}")
+        self.assertEqual(job.settings(), job.settings_before)
+
+        job.signal(signal.SIGCONT)
+        self.assertEqual(job.next_report(REPORT_SECONDS), "continued")
+        # Set by the program once it runs again, a moment after the report.
+        wait_for(lambda: single_key(job.settings()), "single-key mode set again")
+        self.assertEqual(job.next_report(STILL_WAITING_SECONDS), "",
+                         "the pause did not go on waiting")
+
+    def test_ctrl_z_at_a_nonblocking_terminal_goes_on_waiting(self):
+        # The pause waits in poll(), which the stop interrupts.
+        job = self.start_pause(ForegroundJob(self.english, nonblocking=True))
+        self.assert_stops_and_goes_on(job, lambda job: job.type(b"\x1a"))
+        self.assert_a_key_ends_it(job)
+
+    def test_a_job_put_in_the_background_ends_on_the_first_kill(self):
+        job = self.start_pause(ForegroundJob(self.english))
+        job.type(b"\x1a")
+        self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGTSTP}")
+        self.assertEqual(job.to_background(), "background")
+        # In the background the pause may not set the terminal: it stops.
+        job.signal(signal.SIGCONT)
+        self.assertEqual(job.next_change(), f"stopped {signal.SIGTTOU}")
+        self.assertEqual(job.settings(), job.settings_before)
+        # As the shell's kill sends them to a stopped job.
+        job.signal(signal.SIGTERM)
+        job.signal(signal.SIGCONT)
+        self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
+        self.assert_restored(job)
+
+    def test_standard_input_decides_with_output_on_a_pipe(self):
+        # A key, with no Enter and no echo, ends the pause; the output on the
+        # pipe is the run's whole.
+        reading, writing = os.pipe()
+        self.addCleanup(os.close, reading)
+        try:
+            terminal = Terminal(self.english, stdout=writing)
+        finally:
+            os.close(writing)
+        self.addCleanup(terminal.close)
+        terminal.type(b"4\n")
+        shown = console.expected_output(self.english, BEFORE_PAUSE) + console.PAUSE_PROMPT
+        self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
+                                            REPORT_SECONDS), shown)
+        self.assertTrue(single_key(terminal.settings()))
+        end = len(terminal.read_until(b"4\r\n"))
+        terminal.type(b"q")
+        self.assertEqual(terminal.process.wait(10), 0)
+        self.assertEqual(terminal.rest_of_screen()[end:], b"", "the key was echoed")
+        self.assertEqual(os.read(reading, 65536), b"\n")
+        self.assert_restored(terminal)
+
+    def test_a_reader_that_leaves_ends_the_run_without_a_key(self):
+        reading, writing = os.pipe()
+        try:
+            terminal = Terminal(self.english, stdout=writing)
+        finally:
+            os.close(writing)
+        self.addCleanup(terminal.close)
+        terminal.type(b"6\n100000000\n")
+        lines = console.read_until(reading, b"", lambda data: data.count(b"\n") >= 3,
+                                   REPORT_SECONDS)
+        self.assertTrue(lines.startswith(
+            console.expected_output(self.english, [console.MENU, console.NUMBER, 1, 2])))
+        os.close(reading)
+        self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
+        self.assert_restored(terminal)
+
+    def test_sigterm_ends_a_pause_whose_prompt_waits_for_the_reader(self):
+        pipe = StuckPipe(self.english)
+        self.addCleanup(pipe.close)
+        terminal = Terminal(self.english, stdout=pipe.writing)
+        self.addCleanup(terminal.close)
+        terminal.type(b"4\n")
+        pipe.wait_for_the_prompt(terminal.settings)
+        terminal.process.send_signal(signal.SIGTERM)
+        self.assertEqual(terminal.process.wait(REPORT_SECONDS), -signal.SIGTERM)
+        self.assert_restored(terminal)
+
+    def test_a_stop_while_the_prompt_waits_loses_none_of_it(self):
+        pipe = StuckPipe(self.english)
+        self.addCleanup(pipe.close)
+        job = ForegroundJob(self.english, stdout=pipe.writing)
+        self.addCleanup(job.close)
+        job.type(b"4\n")
+        pipe.wait_for_the_prompt(job.settings)
+        job.type(b"\x1a")
+        self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGTSTP}")
+        job.signal(signal.SIGCONT)
+        self.assertEqual(job.next_report(REPORT_SECONDS), "continued")
+        self.assertEqual(pipe.drain_until(console.PAUSE_PROMPT),
+                         pipe.before_pause + console.PAUSE_PROMPT)
+        job.type(b"q")
+        self.assertEqual(job.next_report(REPORT_SECONDS), "ended 0")
+        self.assertEqual(os.read(pipe.reading, 65536), b"\n")
+        self.assert_restored(job)
 
     def test_the_menu_read_is_an_ordinary_line(self):
         # Nothing changes the terminal before the pause: the selection is echoed

@@ -12,9 +12,16 @@ inline constexpr std::size_t fake_block_size = 4000;
 extern std::string fake_output;
 extern std::vector<std::size_t> fake_writes;
 
-// While true, every write is refused; the refused bytes are still counted.
-extern bool fake_refuses;
+// While not 0, every write is refused with this error; the refused bytes are
+// still counted.
+extern int fake_refusal;
 extern std::size_t fake_refused_bytes;
+
+// What end_after_failed_write() throws here, where the real one ends the run:
+// the error it was handed.
+struct fake_run_ended {
+    int error;
+};
 
 // Forgets all writes and accepts writes again.
 void reset_fake_stdout();

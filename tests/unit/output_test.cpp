@@ -143,19 +143,35 @@ TEST(Output, GoesOutInWholeBlocksAndInOrder)
     }
 }
 
-TEST(Output, ARunStopsAtItsFirstFailedWriteAndTheOutputGoesOn)
+// A write that fails ends the run with that write's error, so a run that would
+// offer 78 MB offers one block, and nothing pending is written afterwards.
+TEST(Output, AFailedWriteEndsTheRunThere)
 {
-    reset_fake_stdout();
-    fake_refuses = true;
-    // Without the stop, all 78 MB of this run would be offered.
-    write_number_run(1, 10'000'000, 1);
+    constexpr int refusal = 28;
+    const auto fails_with_the_refusal = [](const auto& write) {
+        reset_fake_stdout();
+        fake_refusal = refusal;
+        try {
+            write();
+        } catch (const fake_run_ended& ended) {
+            return ended.error == refusal;
+        }
+        return false;
+    };
+    EXPECT_TRUE(fails_with_the_refusal([] { write_number_run(1, 10'000'000, 1); }));
     EXPECT_EQ(fake_refused_bytes, fake_block_size);
+    EXPECT_TRUE(fails_with_the_refusal([] { write_text(std::string(3 * fake_block_size, 'x')); }));
+    EXPECT_EQ(fake_refused_bytes, fake_block_size);
+    EXPECT_TRUE(fails_with_the_refusal([] {
+        write_text("Prompt: ");
+        flush_output();
+    }));
+    EXPECT_EQ(fake_refused_bytes, 8U);
 
-    // The refused block is gone; what comes after it is written.
-    fake_refuses = false;
-    write_text("after\n");
+    // Nothing of the failed runs is left to reach a later one.
+    reset_fake_stdout();
     flush_output();
-    EXPECT_EQ(first_difference(fake_output, "after" + line_end), "");
+    EXPECT_TRUE(fake_writes.empty());
 }
 
 } // namespace
