@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/pipe_growth.h"
 #include "platform/stdout.h"
 #include "platform/wait-posix.h"
 
@@ -18,11 +19,9 @@ std::size_t stdout_block_size(std::size_t largest)
     // A pipe takes a write whole only up to its size, 64 KiB unless grown.
     // An unprivileged process may grow it up to a limit the kernel sets
     // (1 MiB by default), so halve the request until it is granted.
-    for (std::size_t size = largest; size > 4096; size /= 2) {
-        if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) {
-            break;
-        }
-    }
+    grow_pipe(largest, [](std::size_t size) {
+        return ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size)) >= 0;
+    });
     const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
     if (size > 0) {
         return static_cast<std::size_t>(size);

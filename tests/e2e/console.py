@@ -100,119 +100,157 @@ def describe(edition, case, stdin=b""):
 
 
 def run(edition, stdin=b"", *, case, pauses=False, **keywords):
-    """run_once(), started again under Wine when Wine did not start it, or,
-    for a run that `pauses`, the pause's interpreter (see wine_starts); not a
-    run whose output goes to a file or to take_output, which keeps none to
-    tell by."""
-    if keywords.get("stdout") is not None or keywords.get("take_output") is not None:
+    """run_once(), started again under Wine when Wine did not start it (see
+    until_started); not a run whose output goes to a file, which keeps none
+    to tell by."""
+    if keywords.get("stdout") is not None:
         return run_once(edition, stdin, case=case, **keywords)
+    return until_started(describe(edition, case, stdin),
+                         lambda: run_once(edition, stdin, case=case, **keywords), pauses)
+
+
+def until_started(where, begin, pauses=False):
+    """The Result of begin(), a run to its end, begun again under Wine while
+    Wine did not start it, or, for a run that `pauses`, the pause's
+    interpreter (see wine_starts); `where` names the run."""
 
     def seen(result):
         pause_missing = pauses and result.status == 0 and not result.stdout.endswith(PAUSE_TEXT)
         return wine_starts.Seen(bool(result.stdout), result.status, result.stderr, pause_missing)
 
-    return wine_starts.start(describe(edition, case, stdin),
-                             lambda: run_once(edition, stdin, case=case, **keywords), seen)
+    return wine_starts.start(where, begin, seen)
 
 
-def run_once(edition, stdin=b"", *, case, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,
-             silence=None, args=(), env=None, argv=None, stdout=None, take_output=None,
-             before_last_part=None, started=None):
-    """Runs an edition to its end with `stdin` as all of its input and returns
-    its Result, or raises RunStopped once it has written more than
-    `expected_size` + `overrun` bytes (twice that under Wine, where each line
-    ends in CR LF), run for `timeout` seconds, or, when `silence` is given, written nothing for
-    that many seconds.
-
+def run_once(edition, stdin=b"", *, case, expected_size, args=(), env=None, argv=None,
+             stdout=None):
+    """Runs an edition to its end with `stdin` as all of its input and gives
+    its Result, or raises RunStopped once it goes past a bound of Running.
     `argv` replaces the edition's command line, to start it through a shell,
-    say. `stdout` sends standard output to an open file instead of a pipe.
-    `take_output` is handed each chunk read instead of keeping the output, for
-    runs too large to hold; once it returns True the read end is closed, as a
-    reader that goes away closes it. `stdin` may be a list of parts, and then
-    before_last_part(process), when given, is asked until it returns True
-    whether the last part may go. started(process), when given, is called
-    once the run has started, to send it signals, say."""
-    where = describe(edition, case, stdin)
-    parts = list(stdin) if isinstance(stdin, (list, tuple)) else [stdin]
-    process = subprocess.Popen(
-        argv or command(edition, args), stdin=subprocess.PIPE,
-        stdout=stdout or subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    output, errors = bytearray(), bytearray()
-    streams = {process.stderr.fileno(): (errors, STDERR_LIMIT, "standard error")}
-    if stdout is None:
-        output_limit = (expected_size + overrun) * (2 if PLATFORM == "wine" else 1)
-        streams[process.stdout.fileno()] = (output, output_limit, "standard output")
-    written = dict.fromkeys(streams, 0)
-    pending = memoryview(parts.pop(0))
-    os.set_blocking(process.stdin.fileno(), False)
-    deadline = time.monotonic() + timeout
+    say; `stdout` sends standard output to an open file instead of a pipe."""
+    with Running(describe(edition, case, stdin), argv or command(edition, args),
+                 expected_size=expected_size, env=env, stdout=stdout) as running:
+        return running.to_the_end(stdin)
 
-    def stop_for_time():
-        raise RunStopped(f"{where}: still running after {timeout} s", hung=True)
 
-    try:
-        if started is not None:
-            started(process)
-        open_streams = set(streams)
-        last_output = time.monotonic()
-        while open_streams or pending or parts:
-            now = time.monotonic()
-            if silence is not None and now - last_output > silence:
-                raise RunStopped(f"{where}: wrote nothing for {silence} s", hung=True)
-            left = deadline - now
-            if left <= 0:
-                stop_for_time()
-            if silence is not None:
-                left = min(left, last_output + silence - now + 0.01)
-            if not pending and parts and (
-                    len(parts) > 1 or before_last_part is None or before_last_part(process)):
-                pending = memoryview(parts.pop(0))
-            if not pending and not parts and not process.stdin.closed:
-                process.stdin.close()
-            writable = [process.stdin.fileno()] if pending else []
-            wait = min(left, 0.02) if parts and not pending else left
-            readable, writable, _ = select.select(list(open_streams), writable, [], wait)
-            if writable:
-                try:
-                    pending = pending[os.write(writable[0], pending[:65536]):]
-                except BrokenPipeError:
-                    # Ended, or stopped reading, before all of its input.
-                    pending, parts = pending[:0], []
-            for fd in readable:
-                # As much as waits, so that a large read buffer is not
-                # allocated for a small chunk.
-                chunk = os.read(fd, min(1 << 20, max(pending_bytes(fd), 1)))
-                if not chunk:
-                    open_streams.discard(fd)
-                    continue
-                last_output = time.monotonic()
-                kept, limit, name = streams[fd]
-                written[fd] += len(chunk)
-                if written[fd] > limit:
-                    raise RunStopped(f"{where}: wrote more than {limit} bytes to {name}")
-                if take_output is None or kept is errors:
-                    kept += chunk
-                elif take_output(chunk):
-                    open_streams.discard(fd)
-                    process.stdout.close()
-        if not ended_by(process.pid, deadline):
-            stop_for_time()
-        # Ended but not yet reaped, so its accounting is still there to read.
-        write_calls = written_calls(process.pid)
-        _, wait_status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(wait_status)
-    finally:
-        if process.returncode is None:
-            process.kill()
-            process.wait()
-        for stream in (process.stdin, process.stdout, process.stderr):
+class Running:
+    """A started run and the bounds it is held to: no more than
+    `expected_size` + `overrun` bytes on standard output (twice that under
+    Wine, where each line ends in CR LF), STDERR_LIMIT on standard error, and
+    `timeout` seconds in all; past one it raises RunStopped, named by `where`.
+    Leaving its with-block ends the run if it still goes and closes its
+    pipes."""
+
+    def __init__(self, where, argv, *, expected_size, timeout=RUN_SECONDS, overrun=OVERRUN,
+                 env=None, stdout=None):
+        self.where, self.timeout = where, timeout
+        self.process = subprocess.Popen(argv, stdin=subprocess.PIPE,
+                                        stdout=stdout or subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env)
+        self.deadline = time.monotonic() + timeout
+        self.errors = bytearray()
+        self.limits = {self.process.stderr.fileno(): (STDERR_LIMIT, "standard error")}
+        if stdout is None:
+            output_limit = (expected_size + overrun) * (2 if PLATFORM == "wine" else 1)
+            self.limits[self.process.stdout.fileno()] = (output_limit, "standard output")
+        self.written = dict.fromkeys(self.limits, 0)
+        self.open_streams = set(self.limits)
+        # The input still to go, and whether standard input closes after it.
+        self.pending, self.input_ends = memoryview(b""), False
+        os.set_blocking(self.process.stdin.fileno(), False)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        if self.process.returncode is None:
+            self.process.kill()
+            self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
             if stream is not None:
                 try:
                     stream.close()
                 except BrokenPipeError:
                     pass
-    return Result(to_console_text(bytes(output)), bytes(errors), process.returncode,
-                  usage.ru_utime + usage.ru_stime, write_calls)
+
+    def send(self, data, last=True):
+        """Once the input sent before has gone: sends `data` to standard
+        input, which is then closed if it is the `last`."""
+        if not self.process.stdin.closed:
+            self.pending = memoryview(data)
+        self.input_ends = last
+
+    @property
+    def busy(self):
+        """True while input has still to go or an output pipe is open."""
+        return bool(self.open_streams or self.pending)
+
+    def stop_for_time(self):
+        raise RunStopped(f"{self.where}: still running after {self.timeout} s", hung=True)
+
+    def step(self, wait=None):
+        """Waits for its pipes up to `wait` seconds (None: up to the time
+        bound), writes what they take of the queued input, keeps what waits
+        on standard error, and gives back what waits on standard output (b""
+        when nothing does)."""
+        left = self.deadline - time.monotonic()
+        if left <= 0:
+            self.stop_for_time()
+        if not self.pending and self.input_ends and not self.process.stdin.closed:
+            self.process.stdin.close()
+        writable = [self.process.stdin.fileno()] if self.pending else []
+        readable, writable, _ = select.select(list(self.open_streams), writable, [],
+                                              left if wait is None else min(wait, left))
+        if writable:
+            try:
+                self.pending = self.pending[os.write(writable[0], self.pending[:65536]):]
+            except BrokenPipeError:
+                # Ended, or stopped reading, before all of its input.
+                self.pending = self.pending[:0]
+                self.process.stdin.close()
+        output = b""
+        for fd in readable:
+            # As much as waits, so that a large read buffer is not allocated
+            # for a small chunk.
+            chunk = os.read(fd, min(1 << 20, max(pending_bytes(fd), 1)))
+            if not chunk:
+                self.open_streams.discard(fd)
+                continue
+            limit, name = self.limits[fd]
+            self.written[fd] += len(chunk)
+            if self.written[fd] > limit:
+                raise RunStopped(f"{self.where}: wrote more than {limit} bytes to {name}")
+            if fd == self.process.stderr.fileno():
+                self.errors += chunk
+            else:
+                output = chunk
+        return output
+
+    def close_output(self):
+        """Closes the read end of standard output, as a reader that goes away
+        closes it."""
+        self.open_streams.discard(self.process.stdout.fileno())
+        self.process.stdout.close()
+
+    def finish(self, output=b""):
+        """Once its pipes have closed: its Result, with `output` as what it
+        wrote to standard output, when it ends within the time bound."""
+        if not ended_by(self.process.pid, self.deadline):
+            self.stop_for_time()
+        # Ended but not yet reaped, so its accounting is still there to read.
+        write_calls = written_calls(self.process.pid)
+        _, wait_status, usage = os.wait4(self.process.pid, 0)
+        self.process.returncode = os.waitstatus_to_exitcode(wait_status)
+        return Result(to_console_text(bytes(output)), bytes(self.errors), self.process.returncode,
+                      usage.ru_utime + usage.ru_stime, write_calls)
+
+    def to_the_end(self, stdin=b""):
+        """Sends `stdin` as the rest of its input and gives its Result, with
+        all of its output kept."""
+        self.send(stdin)
+        output = bytearray()
+        while self.busy:
+            output += self.step()
+        return self.finish(output)
 
 
 def first_differing_byte(actual, expected):

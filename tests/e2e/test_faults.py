@@ -181,7 +181,7 @@ class OutputFaultTest(unittest.TestCase):
                 # The reader leaves after a read or a few of them.
                 [dict(edition=edition, stdin=stdin, case=f"standard output {sink}",
                       expected_size=1 << 20, **sinks[sink][0](edition, reader))
-                 for edition, sink, stdin, _, reader in rows] + baselines)
+                 for edition, sink, stdin, _, reader in rows] + baselines, start=run_to_sink)
             kept = {key: os.pread(file.fileno(), FILE_SIZE_BOUND, 0) for key, file in files.items()}
         cpu_seconds, write_calls = bounds(
             [console.outcome(result) for result in results[len(rows):]])
@@ -330,6 +330,58 @@ SLOW_SINKS = {
 }
 
 
+# The runs that console.run does not make: to a reader that goes away, stopped
+# and continued as they go, and with input in parts whose last is held back.
+
+
+def run_to_sink(edition, stdin=b"", *, case, expected_size, take_output=None, **keywords):
+    """console.run(), or, given take_output, a run whose output is handed to
+    it chunk by chunk instead of kept; once it gives True the reader goes
+    away, closing its end of the pipe."""
+    if take_output is None:
+        return console.run(edition, stdin, case=case, expected_size=expected_size, **keywords)
+    with console.Running(console.describe(edition, case, stdin), console.command(edition),
+                         expected_size=expected_size) as running:
+        running.send(stdin)
+        while running.busy:
+            chunk = running.step()
+            if chunk and take_output(chunk):
+                running.close_output()
+        return running.finish()
+
+
+def run_stopped_and_continued(edition, stdin, *, case, expected_size, stdout):
+    """console.run() with standard output on the open file `stdout`, the run
+    stopped and continued all along by stop_and_continue."""
+    with console.Running(console.describe(edition, case, stdin), console.command(edition),
+                         expected_size=expected_size, stdout=stdout) as running:
+        stop_and_continue(running.process)
+        return running.to_the_end(stdin)
+
+
+def run_in_parts(edition, parts, *, case, expected_size, before_last_part):
+    """console.run() with `parts` as its input, the last of them held back
+    until before_last_part(process), asked every 20 ms or so, gives True."""
+    where = console.describe(edition, case, parts)
+
+    def once():
+        with console.Running(where, console.command(edition),
+                             expected_size=expected_size) as running:
+            output = bytearray()
+            for part in parts[:-1]:
+                running.send(part, last=False)
+                while running.pending:
+                    output += running.step()
+            while running.busy and not before_last_part(running.process):
+                output += running.step(0.02)
+            running.send(parts[-1])
+            while running.busy:
+                output += running.step()
+            return running.finish(output)
+
+    return console.until_started(where, once)
+
+
 def run_to_slow_reader(edition, stdin, *, case, sink, expected_size):
     """Runs `edition` with its standard output on `sink`, read by a
     SlowReader; gives its Result and all the bytes the reader took."""
@@ -337,8 +389,8 @@ def run_to_slow_reader(edition, stdin, *, case, sink, expected_size):
     reading, writing = make_ends()
     reader = SlowReader(reading, expected_size + console.OVERRUN)
     try:
-        result = console.run(edition, stdin, case=case, expected_size=expected_size,
-                             stdout=writing, started=stop_and_continue if stopped else None)
+        run = run_stopped_and_continued if stopped else console.run
+        result = run(edition, stdin, case=case, expected_size=expected_size, stdout=writing)
     finally:
         os.close(writing)
         reader.thread.join(console.RUN_SECONDS)
@@ -466,10 +518,10 @@ def run_large(edition, case, head, filler, last, pieces):
             pass  # It has ended: the status and output say how.
         return True
 
-    result = console.run(
+    result = run_in_parts(
         edition, [head, *[chunk] * times, last, b"\n"], case=case,
         expected_size=len(console.expected_output(edition, pieces)), before_last_part=read_peak)
-    return result, peak[0] if peak else None
+    return result, peak[-1] if peak else None
 
 
 class LargeInputTest(unittest.TestCase):
