@@ -7,28 +7,12 @@
 
 #include "platform/failed_write.h"
 #include "platform/stdout.h"
+#include "platform/write_all-posix.h"
 
 namespace {
 
+// The name that the line on standard error starts with.
 const char* program_name = "";
-
-// Writes all of `text` to standard error, as far as it takes it.
-void write_stderr(const std::string& text)
-{
-    const char* data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, size);
-        if (written > 0) {
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
-}
 
 } // namespace
 
@@ -44,7 +28,9 @@ void end_after_failed_write(int error)
         std::exit(0);
     }
     // The programs never set a locale, so the reason is the C locale's ASCII.
-    write_stderr(std::string(program_name) +
-                 ": standard output could not be written: " + std::strerror(error) + "\n");
+    const std::string line = std::string(program_name) +
+                             ": standard output could not be written: " + std::strerror(error) +
+                             "\n";
+    static_cast<void>(write_all(STDERR_FILENO, line.data(), line.size()));
     std::exit(1);
 }

@@ -1,13 +1,10 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/pipe_growth.h"
 #include "platform/stdout.h"
-#include "platform/wait-posix.h"
+#include "platform/write_all-posix.h"
 
 std::size_t stdout_block_size(std::size_t largest)
 {
@@ -32,24 +29,5 @@ std::size_t stdout_block_size(std::size_t largest)
 
 int write_stdout(const char* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size);
-        if (written > 0) {
-            // A pipe or terminal may take part of a write; the rest follows.
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            // A signal came first, a stop say: the write goes on.
-            continue;
-        } else if (written < 0 && would_block(errno)) {
-            // Output left non-blocking by whoever shares it: wait for the
-            // reader rather than drop what it has not taken yet.
-            if (!wait_until_ready(STDOUT_FILENO, POLLOUT)) {
-                return EBADF;
-            }
-        } else {
-            return written < 0 ? errno : EIO;
-        }
-    }
-    return 0;
+    return write_all(STDOUT_FILENO, data, size);
 }

@@ -314,16 +314,22 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
         self.assert_restored(job)
 
-    def test_standard_input_decides_with_output_on_a_pipe(self):
-        # A key, with no Enter and no echo, ends the pause; the output on the
-        # pipe is the run's whole.
+    def start_with_output_on_a_pipe(self):
+        """A Terminal whose standard output is a pipe, and that pipe's reading
+        end."""
         reading, writing = os.pipe()
-        self.addCleanup(os.close, reading)
         try:
             terminal = Terminal(self.english, stdout=writing)
         finally:
             os.close(writing)
         self.addCleanup(terminal.close)
+        return terminal, reading
+
+    def test_standard_input_decides_with_output_on_a_pipe(self):
+        # A key, with no Enter and no echo, ends the pause; the output on the
+        # pipe is the run's whole.
+        terminal, reading = self.start_with_output_on_a_pipe()
+        self.addCleanup(os.close, reading)
         terminal.type(b"4\n")
         shown = console.expected_output(self.english, BEFORE_PAUSE) + console.PAUSE_PROMPT
         self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
@@ -337,12 +343,7 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assert_restored(terminal)
 
     def test_a_reader_that_leaves_ends_the_run_without_a_key(self):
-        reading, writing = os.pipe()
-        try:
-            terminal = Terminal(self.english, stdout=writing)
-        finally:
-            os.close(writing)
-        self.addCleanup(terminal.close)
+        terminal, reading = self.start_with_output_on_a_pipe()
         terminal.type(b"6\n100000000\n")
         lines = console.read_until(reading, b"", lambda data: data.count(b"\n") >= 3,
                                    REPORT_SECONDS)
@@ -352,24 +353,26 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
         self.assert_restored(terminal)
 
-    def test_sigterm_ends_a_pause_whose_prompt_waits_for_the_reader(self):
+    def start_at_a_stuck_pipe(self, start):
+        """Starts program 4 with start(edition, stdout=...), a Terminal or a
+        ForegroundJob, with standard output on a StuckPipe; gives both once
+        the pause's prompt waits for the reader."""
         pipe = StuckPipe(self.english)
         self.addCleanup(pipe.close)
-        terminal = Terminal(self.english, stdout=pipe.writing)
+        terminal = start(self.english, stdout=pipe.writing)
         self.addCleanup(terminal.close)
         terminal.type(b"4\n")
         pipe.wait_for_the_prompt(terminal.settings)
+        return pipe, terminal
+
+    def test_sigterm_ends_a_pause_whose_prompt_waits_for_the_reader(self):
+        _, terminal = self.start_at_a_stuck_pipe(Terminal)
         terminal.process.send_signal(signal.SIGTERM)
         self.assertEqual(terminal.process.wait(REPORT_SECONDS), -signal.SIGTERM)
         self.assert_restored(terminal)
 
     def test_a_stop_while_the_prompt_waits_loses_none_of_it(self):
-        pipe = StuckPipe(self.english)
-        self.addCleanup(pipe.close)
-        job = ForegroundJob(self.english, stdout=pipe.writing)
-        self.addCleanup(job.close)
-        job.type(b"4\n")
-        pipe.wait_for_the_prompt(job.settings)
+        pipe, job = self.start_at_a_stuck_pipe(ForegroundJob)
         job.type(b"\x1a")
         self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGTSTP}")
         job.signal(signal.SIGCONT)
