@@ -5,6 +5,7 @@
 
 #include "platform/failed_write.h"
 #include "platform/stdout.h"
+#include "platform/write_through-win32.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ std::string reason(DWORD error)
 void write_stderr(const std::string& text)
 {
     const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD written = 0;
     if (errors != nullptr && errors != INVALID_HANDLE_VALUE) {
-        ::WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        static_cast<void>(write_through(errors, text.data(), text.size(), write_file));
     }
 }
 
