@@ -34,6 +34,9 @@ constexpr int ending_signals[] = {
 #ifdef __linux__
     SIGPOLL, SIGPWR,  SIGSTKFLT,
 #endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
 };
 
 // Calls `each` with every signal that may end the process: those above and,
@@ -51,39 +54,62 @@ template <typename Function> void for_each_ending_signal(Function each)
 }
 
 // Waits for one byte on the standard-input descriptor, also when it was left
-// non-blocking; returns at once at the end of input or on an error.
-void read_one_byte()
+// non-blocking; returns 0 once it has come, at the end of input or on an
+// error. When the reader of standard output leaves meanwhile, as `| head`
+// does once it has seen enough, nobody is left to see the prompt: returns
+// EPIPE at once, as a write would.
+int read_one_byte()
 {
-    char byte = 0;
-    while (::read(STDIN_FILENO, &byte, 1) < 0) {
-        if (errno == EINTR) {
+    // Asked for no event, standard output still reports an error (a pipe
+    // with no reader) or a hang-up.
+    pollfd waited[] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    for (;;) {
+        if (::poll(waited, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return 0;
+        }
+        if ((waited[1].revents & (POLLERR | POLLHUP)) != 0) {
+            return EPIPE;
+        }
+        if (waited[1].revents != 0) {
+            waited[1].fd = -1; // nothing to wait for there
+        }
+        if (waited[0].revents == 0) {
             continue;
         }
-        if (!would_block(errno) || !wait_until_ready(STDIN_FILENO, POLLIN)) {
-            return;
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) >= 0 || (errno != EINTR && !would_block(errno))) {
+            return 0;
         }
     }
 }
 
-// Writes the prompt, then waits for one byte; returns 0, or the error of the
-// prompt's write, which leaves nobody to answer it.
+// Writes the prompt, then waits for one byte; returns 0, or the error that
+// leaves nobody to see the prompt: its write's, or EPIPE once the reader has
+// gone.
 int prompt_and_wait()
 {
     const int error = write_stdout(pause_prompt, sizeof pause_prompt - 1);
-    if (error == 0) {
-        read_one_byte();
-    }
-    return error;
+    return error != 0 ? error : read_one_byte();
 }
 
-// Sets the terminal to one key at a time, with no echo; Ctrl-C, Ctrl-\ and
-// Ctrl-Z still send their signals. Async-signal-safe.
-void set_single_key()
+// The saved settings changed to one key at a time, with no echo; Ctrl-C,
+// Ctrl-\ and Ctrl-Z still send their signals. Async-signal-safe.
+termios single_key_settings()
 {
     termios single_key = saved_settings;
     single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     single_key.c_cc[VMIN] = 1;
     single_key.c_cc[VTIME] = 0;
+    return single_key;
+}
+
+// Sets the terminal to single-key mode. Async-signal-safe.
+void set_single_key()
+{
+    const termios single_key = single_key_settings();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &single_key);
 }
 
@@ -94,15 +120,34 @@ void restore_terminal()
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
 }
 
-// Puts the terminal back, ends the pause's line where that cannot wait on a
-// reader, then lets the signal end the process as it would have. SIGTTOU is
-// held back meanwhile, so that a job in the background, which may not change
-// the terminal, still puts it back and ends. Uses only async-signal-safe calls.
+// True while the terminal is in the single-key mode that the pause set, and
+// so still the pause's to put back; false once it was put back at a stop, or
+// once a program in the foreground has set it its own way. Async-signal-safe.
+bool in_single_key_mode()
+{
+    termios now = {};
+    if (::tcgetattr(STDIN_FILENO, &now) != 0) {
+        return false;
+    }
+    const termios single_key = single_key_settings();
+    return now.c_iflag == single_key.c_iflag && now.c_oflag == single_key.c_oflag &&
+           now.c_cflag == single_key.c_cflag && now.c_lflag == single_key.c_lflag &&
+           now.c_cc[VMIN] == single_key.c_cc[VMIN] && now.c_cc[VTIME] == single_key.c_cc[VTIME];
+}
+
+// Puts the terminal back where the pause's mode is still on it, ending the
+// pause's line there when that cannot wait on a reader, then lets the signal
+// end the process as it would have. SIGTTOU is held back meanwhile, so that a
+// job in the background, which may not change the terminal, still puts it
+// back and ends. Typed-ahead input is left alone: it is not a key of the
+// pause's. Uses only async-signal-safe calls.
 extern "C" void end_on_signal(int signal_number)
 {
-    restore_terminal();
-    if (newline_on_signal != 0) {
-        static_cast<void>(::write(STDOUT_FILENO, "\n", 1));
+    if (in_single_key_mode()) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+        if (newline_on_signal != 0) {
+            static_cast<void>(::write(STDOUT_FILENO, "\n", 1));
+        }
     }
     // SA_RESETHAND has restored the default action, and SA_NODEFER lets the
     // signal be taken at once.
@@ -150,8 +195,8 @@ void catch_unless_ignored(int signal_number, const struct sigaction& handler,
 }
 
 // One key press, with no Enter needed and no echo; a signal that ends the
-// process and Ctrl-Z each put the terminal back first. Returns 0, or the
-// error of the prompt's write, once the terminal is as it was.
+// process and Ctrl-Z each put the terminal back first. Returns what
+// prompt_and_wait() gives, once the terminal is as it was.
 int wait_for_key_at_terminal()
 {
     newline_on_signal = ::isatty(STDOUT_FILENO);

@@ -7,6 +7,7 @@ POSIX programs built for another processor."""
 import concurrent.futures
 import dataclasses
 import os
+import re
 import select
 import subprocess
 import time
@@ -25,6 +26,25 @@ def command(edition, args=()):
     if PLATFORM == "wine":
         return ["wine", edition.binary, *args]
     return [*EMULATOR, edition.binary, *args]
+
+
+def full_at_write(write):
+    """The environment in which the write-th write call to standard output
+    fails with ENOSPC, as on a full disk, and every other goes through, as
+    once it has room again (tests/preload/fail_write.cpp)."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return dict(os.environ, LD_PRELOAD=os.environ["FAIL_WRITE_LIBRARY"], FAIL_WRITE=str(write),
+                # The sanitizers' runtime would insist on coming first.
+                ASAN_OPTIONS=f"{asan}:verify_asan_link_order=0".lstrip(":"))
+
+
+def failure_line(edition, reason):
+    """The one line on standard error of a run whose output failed for
+    `reason`, or a pattern for it under Wine, where Windows words the reason."""
+    start = f"{edition.name}: standard output could not be written: "
+    if PLATFORM == "wine":
+        return re.compile(rb"\A" + re.escape(start.encode()) + rb"[ -~]+\r\n\Z")
+    return f"{start}{reason}\n".encode()
 
 
 def windows_path(path):

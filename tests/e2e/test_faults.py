@@ -8,9 +8,9 @@ non-blocking by the parent, arrives whole."""
 import contextlib
 import errno
 import os
-import re
 import sys
 import signal
+import subprocess
 import tempfile
 import threading
 import time
@@ -85,25 +85,6 @@ def under_file_size_limit(edition, limit):
     return [sys.executable, "-c", start, *console.command(edition)]
 
 
-def full_once():
-    """The environment in which the FULL_AT_WRITE-th write to standard output
-    fails with ENOSPC and every other goes through (tests/preload)."""
-    asan = os.environ.get("ASAN_OPTIONS", "")
-    return dict(os.environ, LD_PRELOAD=os.environ["FAIL_WRITE_LIBRARY"],
-                FAIL_WRITE=str(FULL_AT_WRITE),
-                # The sanitizers' runtime would insist on coming first.
-                ASAN_OPTIONS=f"{asan}:verify_asan_link_order=0".lstrip(":"))
-
-
-def failure_line(edition, reason):
-    """The one line on standard error of a run whose output failed for
-    `reason`, a pattern where Windows gives the reason in its own words."""
-    start = f"{edition.name}: standard output could not be written: "
-    if console.PLATFORM == "wine":
-        return re.compile(rb"\A" + re.escape(start.encode()) + rb"[ -~]+\r\n\Z")
-    return f"{start}{reason}\n".encode()
-
-
 def bounds(baselines):
     """The CPU seconds and write calls that a run whose output fails must stay
     under: the native bounds, on top of the most that the runs which wrote
@@ -163,7 +144,8 @@ class OutputFaultTest(unittest.TestCase):
                 argv=under_file_size_limit(edition, FILE_SIZE_LIMIT), stdout=files[edition, reader]),
                 errno.EFBIG)
             sinks[full_once_sink] = (lambda edition, reader: dict(
-                argv=under_file_size_limit(edition, FILE_SIZE_BOUND), env=full_once(),
+                argv=under_file_size_limit(edition, FILE_SIZE_BOUND),
+                env=console.full_at_write(FULL_AT_WRITE),
                 stdout=files[edition, reader]), errno.ENOSPC)
         rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else object())
                 for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS
@@ -195,7 +177,7 @@ class OutputFaultTest(unittest.TestCase):
                 if error is None:
                     self.assertEqual((result.stderr, result.status), (b"", 0))
                 else:
-                    line = failure_line(edition, os.strerror(error))
+                    line = console.failure_line(edition, os.strerror(error))
                     if isinstance(line, bytes):
                         self.assertEqual(result.stderr, line)
                     else:
@@ -234,6 +216,53 @@ class OutputFaultTest(unittest.TestCase):
                 result = console.outcome(result)
                 self.assertEqual(result.stdout, expected)
                 self.assertEqual(result.status, 0)
+
+
+# Program 4's writes in the English edition: the menu prompt, the lines, the
+# pause's prompt, and the newline after its key.
+PAUSE_PROMPT_WRITE, PAUSE_NEWLINE_WRITE = 3, 4
+
+
+@unittest.skipUnless(console.PLATFORM == "posix",
+                     "the disk that is full once is a library preloaded on Linux")
+class PauseOutputFaultTest(unittest.TestCase):
+    """A pause whose prompt, or the newline after its key, cannot be written
+    ends the run there, with status 1 and the line, and does not wait for a
+    key on an input that stays open."""
+
+    def test_a_pause_that_cannot_be_written_ends_the_run(self):
+        edition = next(edition for edition in EDITIONS if edition.pauses)
+        before = console.expected_output(edition, [MENU, 3, 2, 1])
+        # Each row: the write that fails, and the key, typed once the pause's
+        # prompt is out; None for none.
+        rows = [("the prompt", PAUSE_PROMPT_WRITE, None, before),
+                ("the newline after the key", PAUSE_NEWLINE_WRITE, b"y",
+                 before + console.PAUSE_PROMPT)]
+        for name, write, key, kept in rows:
+            with self.subTest(name), tempfile.TemporaryFile() as output:
+                process = subprocess.Popen(console.command(edition), stdin=subprocess.PIPE,
+                                           stdout=output, stderr=subprocess.PIPE,
+                                           env=console.full_at_write(write))
+                try:
+                    process.stdin.write(b"4\n")
+                    process.stdin.flush()
+                    if key is not None:
+                        deadline = time.monotonic() + console.RUN_SECONDS
+                        while (os.pread(output.fileno(), 1 << 20, 0) != kept
+                               and time.monotonic() < deadline):
+                            time.sleep(0.01)
+                        process.stdin.write(key)
+                        process.stdin.flush()
+                    self.assertEqual(process.wait(console.RUN_SECONDS), 1)
+                    self.assertEqual(process.stderr.read(),
+                                     console.failure_line(edition, os.strerror(errno.ENOSPC)))
+                    self.assertEqual(os.pread(output.fileno(), 1 << 20, 0), kept)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                    process.wait()
+                    process.stdin.close()
+                    process.stderr.close()
 
 
 # Runs of many blocks for the slow readers below, with the numbers they write

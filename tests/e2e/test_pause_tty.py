@@ -6,12 +6,14 @@ program with the terminal put back, and once it is continued the pause goes on
 waiting for its key. A handler never waits on standard output nor stops on
 SIGTTOU, and a reader that leaves ends the run without a key."""
 
+import errno
 import fcntl
 import os
 import select
 import signal
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -87,6 +89,8 @@ class ForegroundJob(Terminal):
         finally:
             os.close(report)
         self.reports = reports
+        # What was read past the last report taken: two reports can come in one read.
+        self.unread = b""
         self.ended = False
         started = self.next_report(REPORT_SECONDS)
         if not started.startswith("started "):
@@ -95,10 +99,15 @@ class ForegroundJob(Terminal):
 
     def next_report(self, timeout):
         """The job's next report, or "" when none comes within `timeout` s."""
-        line = console.read_until(self.reports, b"", lambda data: data.endswith(b"\n"), timeout)
+        self.unread = console.read_until(self.reports, self.unread,
+                                         lambda data: b"\n" in data, timeout)
+        line, newline, self.unread = self.unread.partition(b"\n")
+        if not newline:
+            self.unread = line
+            return ""
         text = line.decode()
         self.ended = self.ended or text.startswith("ended ")
-        return text.strip()
+        return text
 
     def signal(self, number):
         # Safe from a reused pid: its parent reaps it only once it has ended.
@@ -308,7 +317,29 @@ class PauseAtATerminalTest(unittest.TestCase):
         job.signal(signal.SIGCONT)
         self.assertEqual(job.next_change(), f"stopped {signal.SIGTTOU}")
         self.assertEqual(job.settings(), job.settings_before)
+        # The terminal is the foreground's now: a program there sets it its
+        # own way, and has typed-ahead input that the kill leaves alone.
+        raw = job.settings()
+        raw[LFLAG] &= ~termios.ICANON
+        termios.tcsetattr(job.slave, termios.TCSANOW, raw)
+        foreground = job.settings()
+        job.type(b"abc")
         # As the shell's kill sends them to a stopped job.
+        job.signal(signal.SIGTERM)
+        job.signal(signal.SIGCONT)
+        self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
+        self.assertEqual(job.settings(), foreground)
+        self.assertEqual(console.pending_bytes(job.slave), 3)
+        self.assertEqual(job.process.stderr.read(), b"")
+
+    def test_a_job_stopped_as_it_was_and_put_in_the_background_puts_it_back(self):
+        # SIGSTOP leaves single-key mode on the terminal; the kill in the
+        # background puts it back, which only a held-back SIGTTOU lets it do.
+        job = self.start_pause(ForegroundJob(self.english))
+        job.signal(signal.SIGSTOP)
+        self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
+        self.assertTrue(single_key(job.settings()))
+        self.assertEqual(job.to_background(), "background")
         job.signal(signal.SIGTERM)
         job.signal(signal.SIGCONT)
         self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
@@ -343,15 +374,37 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assert_restored(terminal)
 
     def test_a_reader_that_leaves_ends_the_run_without_a_key(self):
-        terminal, reading = self.start_with_output_on_a_pipe()
-        terminal.type(b"6\n100000000\n")
-        lines = console.read_until(reading, b"", lambda data: data.count(b"\n") >= 3,
-                                   REPORT_SECONDS)
-        self.assertTrue(lines.startswith(
-            console.expected_output(self.english, [console.MENU, console.NUMBER, 1, 2])))
-        os.close(reading)
-        self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
-        self.assert_restored(terminal)
+        # It leaves while the run counts, and so a write fails; or it leaves
+        # once all has come, the pause's prompt too, while the pause waits.
+        ways = [
+            ("while counting", b"6\n100000000\n",
+             console.expected_output(self.english, [console.MENU, console.NUMBER, 1, 2, 3])),
+            ("at the pause", b"1\n",
+             console.expected_output(self.english, [console.MENU, *range(1, 11)])
+             + console.PAUSE_PROMPT),
+        ]
+        for name, typed, read in ways:
+            with self.subTest(name):
+                terminal, reading = self.start_with_output_on_a_pipe()
+                terminal.type(typed)
+                seen = console.read_until(reading, b"", lambda data: len(data) >= len(read),
+                                          REPORT_SECONDS)
+                os.close(reading)
+                self.assertEqual(seen[:len(read)], read)
+                self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
+                self.assert_restored(terminal)
+
+    def test_a_prompt_that_cannot_be_written_puts_the_terminal_back(self):
+        # The pause's prompt is the run's third write; it fails, and the run
+        # ends without waiting for a key.
+        with tempfile.TemporaryFile() as output:
+            terminal = Terminal(self.english, stdout=output, env=console.full_at_write(3))
+            self.addCleanup(terminal.close)
+            terminal.type(b"4\n")
+            self.assertEqual(terminal.process.wait(REPORT_SECONDS), 1)
+            self.assertEqual(terminal.settings(), terminal.settings_before)
+            self.assertEqual(terminal.process.stderr.read(),
+                             console.failure_line(self.english, os.strerror(errno.ENOSPC)))
 
     def start_at_a_stuck_pipe(self, start):
         """Starts program 4 with start(edition, stdout=...), a Terminal or a
