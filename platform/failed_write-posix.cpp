@@ -9,18 +9,6 @@
 #include "platform/stdout.h"
 #include "platform/write_all-posix.h"
 
-namespace {
-
-// The name that the line on standard error starts with.
-const char* program_name = "";
-
-} // namespace
-
-void set_program_name(const char* name)
-{
-    program_name = name;
-}
-
 void end_after_failed_write(int error)
 {
     // EPIPE: the reader has gone, as `| head` does once it has seen enough.
@@ -28,9 +16,7 @@ void end_after_failed_write(int error)
         std::exit(0);
     }
     // The programs never set a locale, so the reason is the C locale's ASCII.
-    const std::string line = std::string(program_name) +
-                             ": standard output could not be written: " + std::strerror(error) +
-                             "\n";
+    const std::string line = failure_line(std::strerror(error)) + "\n";
     static_cast<void>(write_all(STDERR_FILENO, line.data(), line.size()));
     std::exit(1);
 }

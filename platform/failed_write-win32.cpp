@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* program_name = "";
-
 // The errors that say the reader of a pipe has gone.
 bool reader_gone(DWORD error)
 {
@@ -52,18 +50,12 @@ void write_stderr(const std::string& text)
 
 } // namespace
 
-void set_program_name(const char* name)
-{
-    program_name = name;
-}
-
 void end_after_failed_write(int error)
 {
     const auto code = static_cast<DWORD>(error);
     if (reader_gone(code)) {
         std::exit(0);
     }
-    write_stderr(std::string(program_name) +
-                 ": standard output could not be written: " + reason(code) + "\r\n");
+    write_stderr(failure_line(reason(code)) + "\r\n");
     std::exit(1);
 }

@@ -1,5 +1,13 @@
 #pragma once
 
-// The name that end_after_failed_write() gives the program; set once, by
-// prepare_console(), before anything is written.
+#include <string>
+
+// What end_after_failed_write() says, the same on every platform.
+
+// Names the program in that line; set once, by prepare_console(), before
+// anything is written.
 void set_program_name(const char* name);
+
+// The line, without its line end: the program's name, that standard output
+// could not be written, and the system's `reason`.
+std::string failure_line(const std::string& reason);

@@ -68,7 +68,7 @@ TEST(WriteThrough, HalvesItsCallsWhileTheHandleIsShortOfMemory)
 {
     EXPECT_EQ(write_numbered(1 << 20, MAXDWORD, 100'000, 0), 0U);
     EXPECT_EQ(taken, numbered_bytes(1 << 20));
-    // 1 MiB, 512 KiB, ... 64 KiB are refused; 64 KiB calls then take it all.
+    // 1 MiB, 512, 256 and 128 KiB are refused; 64 KiB calls then take it all.
     const std::vector<DWORD> expected = {1 << 20, 1 << 19, 1 << 18, 1 << 17};
     ASSERT_GT(asked.size(), expected.size());
     EXPECT_EQ(std::vector<DWORD>(asked.begin(), asked.begin() + 4), expected);
