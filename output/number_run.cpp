@@ -7,15 +7,18 @@
 
 // Number runs are written straight into the output buffer a group at a time.
 // A group is the lines that share all but their last digit: 10, 11, ... 19,
-// or 4, 6, 8 for a step of 2. Its text is laid out once and copied out whole;
-// the next group differs only in its tens digits, so they are stepped in place
-// and the text is copied again. When the tens digit would wrap, or at the ends
-// of the run, the next group is laid out afresh.
+// or 4, 6, 8 for a step of 2. Its text is laid out once and copied out a line
+// at a time; the next group differs only in its tens digits, so each line's is
+// stepped in place as it is copied, and the text is copied again. When the
+// tens digit would wrap, and at the ends of the run, the next group is laid
+// out afresh.
 //
-// Why: against formatting every line on its own, the groups take program 6 to
-// 10^8 in 0.53 of the time through `| cat` and 0.14 into /dev/null (medians
-// of 11 paired runs of `printf '6\n100000000\n' | cuentik | cat >/dev/null`
-// and of the same into /dev/null).
+// Why: against formatting every line on its own into the same buffer, the
+// groups take program 6 to 10^8 in 0.28 of the time through a pipe and 0.084
+// into /dev/null, and program 7 from 0 to 2*10^8 in 0.15 into /dev/null
+// (medians of 11 paired runs of `printf '6\n100000000\n' | cuentik | cat
+// >/dev/null`, of the same with `>/dev/null` in place of the pipe, and of
+// `printf '7\n0\n200000000\n' | cuentik >/dev/null`).
 
 namespace {
 
@@ -23,8 +26,9 @@ namespace {
 constexpr std::size_t line_room = 16;
 static_assert(11 + line_end.size() <= line_room);
 
-// Room for a group of up to ten lines, each copied with a line's room; the
-// whole of it is copied out, so it must fit in the slack past a block's end.
+// Room for a group of up to ten lines, each copied with a line's room. The
+// copies reach no further than this past the pending end, which lies within
+// the block, so it must fit in the slack past a block's end.
 constexpr std::size_t group_room = 10 * line_room;
 static_assert(group_room <= output_slack);
 
