@@ -111,7 +111,7 @@ void write_number_run(int first, int last, int step)
         // Each copy steps that digit for the next one; a lone group's by 0.
         long long groups = 1;
         std::size_t tens = 0;
-        char up = 0;
+        int up = 0;
         if (lines * step == 10 && (value >= 10 || value <= -10)) {
             groups = std::min(groups_before_wrap(value), (last - group_last) / 10 + 1);
             tens = length - line_end.size() - 2;
