@@ -117,7 +117,7 @@ void write_number_run(int first, int last, int step)
             tens = length - line_end.size() - 2;
             up = value < 0 ? -1 : 1;
         }
-        value += (lines * step) + (10 * (groups - 1));
+        value += static_cast<long long>(lines * step) + (10 * (groups - 1));
         for (; groups > 0; --groups) {
             for (std::size_t at = 0; at < group_length; at += length) {
                 std::memcpy(end + at, text + at, line_room);
