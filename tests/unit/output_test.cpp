@@ -90,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         Span{-1'000'001, 1'000'001, 1}, Span{-2'000'002, 2'000'002, 2},
         Span{-1'000'001, 1'000'001, 2}, Span{999'990, 10'000'010, 1},
         Span{-1'000'005, 1'000'005, 5}, Span{-100'003, 100'003, 3},
+        // The lines' ninth and tenth digits come and go: up through 10^8 and
+        // 10^9, and through -10^9 and -10^8, by 1 and 2 from either parity.
+        Span{99'800'000, 100'200'000, 1}, Span{999'800'000, 1'000'200'000, 1},
+        Span{99'600'000, 100'400'000, 2}, Span{999'600'001, 1'000'400'001, 2},
+        Span{-1'000'200'000, -999'800'000, 1}, Span{-100'200'000, -99'800'000, 1},
+        Span{-1'000'400'000, -999'600'000, 2}, Span{-100'400'001, -99'600'001, 2},
         // The ends of the int range: the last value is INT_MAX itself, or one
         // step short of it, and nothing past it may be written.
         Span{INT_MAX - 300'000, INT_MAX, 1}, Span{INT_MAX - 300'001, INT_MAX, 2},
