@@ -32,7 +32,7 @@ void write_out(std::size_t size)
 {
     const int error = write_stdout(buffer, size);
     if (error != 0) {
-        used = 0;
+        used = 0; // nothing of the lost output stays pending
         end_after_failed_write(error);
     }
 }

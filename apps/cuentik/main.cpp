@@ -1,7 +1,7 @@
 #include "counting/menu.h"
 #include "platform/console.h"
 
-// cuentik: the menu with the Spanish edition, which CMakeLists.txt links in.
+// cuentik: the menu with the Spanish edition, which programs.txt binds it to.
 int main()
 {
     prepare_console("cuentik");

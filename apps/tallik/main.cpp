@@ -1,7 +1,7 @@
 #include "counting/menu.h"
 #include "platform/console.h"
 
-// tallik: the menu with the English edition, which CMakeLists.txt links in.
+// tallik: the menu with the English edition, which programs.txt binds it to.
 int main()
 {
     prepare_console("tallik");
