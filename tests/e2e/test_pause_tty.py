@@ -324,6 +324,7 @@ class PauseAtATerminalTest(unittest.TestCase):
         termios.tcsetattr(job.slave, termios.TCSANOW, raw)
         foreground = job.settings()
         job.type(b"abc")
+        wait_for(lambda: console.pending_bytes(job.slave) == 3, "the typed-ahead input in")
         # As the shell's kill sends them to a stopped job.
         job.signal(signal.SIGTERM)
         job.signal(signal.SIGCONT)
