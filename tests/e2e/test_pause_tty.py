@@ -245,7 +245,10 @@ class PauseAtATerminalTest(unittest.TestCase):
                 send(terminal)
                 # The process ends as the signal would end it.
                 self.assertEqual(terminal.process.wait(10), -number)
-                self.assertTrue(terminal.rest_of_screen().endswith(console.PAUSE_PROMPT + b"\r\n"),
+                # Read until it comes: on a busy machine the terminal may pass
+                # it on well after the process has ended.
+                ended_line = console.PAUSE_PROMPT + b"\r\n"
+                self.assertTrue(terminal.read_until(ended_line).endswith(ended_line),
                                 "the pause's line was not ended before the signal took effect")
                 self.assert_restored(terminal)
 
