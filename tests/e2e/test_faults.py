@@ -10,7 +10,6 @@ import errno
 import os
 import sys
 import signal
-import subprocess
 import tempfile
 import threading
 import time
@@ -147,6 +146,8 @@ class OutputFaultTest(unittest.TestCase):
                 argv=under_file_size_limit(edition, FILE_SIZE_BOUND),
                 env=console.full_at_write(FULL_AT_WRITE),
                 stdout=files[edition, reader]), errno.ENOSPC)
+        # Each row's last item is its reader for the pipe, and for every other
+        # sink a token of its own, which names the row's file.
         rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else object())
                 for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS
                 if sink != "NUL" or END in pieces]
@@ -240,29 +241,22 @@ class PauseOutputFaultTest(unittest.TestCase):
                  before + console.PAUSE_PROMPT)]
         for name, write, key, kept in rows:
             with self.subTest(name), tempfile.TemporaryFile() as output:
-                process = subprocess.Popen(console.command(edition), stdin=subprocess.PIPE,
-                                           stdout=output, stderr=subprocess.PIPE,
-                                           env=console.full_at_write(write))
-                try:
-                    process.stdin.write(b"4\n")
-                    process.stdin.flush()
+                with console.Running(console.describe(edition, name, b"4\n"),
+                                     console.command(edition), expected_size=len(kept),
+                                     env=console.full_at_write(write), stdout=output) as running:
+                    # The input stays open: a pause that went on would wait.
+                    running.send(b"4\n", last=False)
                     if key is not None:
-                        deadline = time.monotonic() + console.RUN_SECONDS
-                        while (os.pread(output.fileno(), 1 << 20, 0) != kept
-                               and time.monotonic() < deadline):
-                            time.sleep(0.01)
-                        process.stdin.write(key)
-                        process.stdin.flush()
-                    self.assertEqual(process.wait(console.RUN_SECONDS), 1)
-                    self.assertEqual(process.stderr.read(),
-                                     console.failure_line(edition, os.strerror(errno.ENOSPC)))
-                    self.assertEqual(os.pread(output.fileno(), 1 << 20, 0), kept)
-                finally:
-                    if process.poll() is None:
-                        process.kill()
-                    process.wait()
-                    process.stdin.close()
-                    process.stderr.close()
+                        while os.pread(output.fileno(), 1 << 20, 0) != kept:
+                            running.step(0.01)
+                        running.send(key, last=False)
+                    while running.busy:
+                        running.step()
+                    result = running.finish()
+                self.assertEqual(result.status, 1)
+                self.assertEqual(result.stderr,
+                                 console.failure_line(edition, os.strerror(errno.ENOSPC)))
+                self.assertEqual(os.pread(output.fileno(), 1 << 20, 0), kept)
 
 
 # Runs of many blocks for the slow readers below, with the numbers they write
