@@ -166,7 +166,7 @@ class StuckPipe:
     def wait_for_the_prompt(self, settings):
         """Returns once the run's output up to its pause is in the pipe and
         the pause, in single-key mode, has had a moment to start its write."""
-        wait_for(lambda: console.pending_bytes(self.reading) == len(self.filler + self.before_pause)
+        wait_for(lambda: console.pending_bytes(self.reading) == self.size
                  and single_key(settings()), "the pause's prompt waiting for the reader")
         time.sleep(0.2)
 
