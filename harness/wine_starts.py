@@ -5,9 +5,10 @@ On a busy machine Wine has been seen, rarely, to end a start with a status
 other than 0 and nothing written, on standard output or error, before the
 program ran at all. No program started this way does that: each writes
 something first (the menu prompt, a test's report) and ends with status 0
-when it runs to its end. So a start that wrote nothing to standard output and
-ended with a status other than 0 was not a start: it is reported on standard
-error and made again, up to WINE_STARTS starts in all (1 when unset). A run
+when it runs to its end, and one whose output fails says so on standard
+error. So a start that wrote nothing to standard output or error and ended
+with a status other than 0 was not a start: it is reported on standard error
+and made again, up to WINE_STARTS starts in all (1 when unset). A run
 that wrote nothing and ended with status 0 is the program's own doing, and is
 never started again. The last start is handed back as it came, for the
 caller's own checks, so a program that really fails still fails.
@@ -50,9 +51,9 @@ class Seen:
 def not_started(seen):
     """Why a start that showed `seen` was not a start, or None when it was:
     it ended, with a status other than 0, having written nothing to standard
-    output, or it was not given the pause it owed."""
-    if not seen.wrote and seen.status not in (None, 0):
-        return f"nothing on standard output, status {seen.status}"
+    output or error, or it was not given the pause it owed."""
+    if not seen.wrote and not seen.stderr and seen.status not in (None, 0):
+        return f"nothing on standard output or error, status {seen.status}"
     if seen.pause_missing:
         return "status 0 and no text from the pause's command interpreter"
     return None
