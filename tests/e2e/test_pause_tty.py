@@ -9,6 +9,7 @@ SIGTTOU, and a reader that leaves ends the run without a key."""
 import errno
 import fcntl
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -57,6 +58,11 @@ class Terminal:
 
     def settings(self):
         return termios.tcgetattr(self.slave)
+
+    def wait_for_single_key(self):
+        """Waits for the pause's mode, which it sets once its prompt is out:
+        a key typed before it counts too, but is echoed."""
+        wait_for(lambda: single_key(self.settings()), "single-key mode at the pause")
 
     def close(self):
         if self.process.poll() is None:
@@ -145,6 +151,19 @@ def wait_for(condition, what):
         time.sleep(0.01)
 
 
+# A storm of stops, each among signals that do nothing, from a few senders at
+# once; and the stack of the program that takes it.
+STORM = """
+import os, signal, sys, time
+pid, end = int(sys.argv[1]), time.monotonic() + 1.5
+storm = (signal.SIGTSTP, signal.SIGCONT, signal.SIGWINCH, signal.SIGCHLD, signal.SIGURG)
+while time.monotonic() < end:
+    for number in storm:
+        os.kill(pid, number)
+"""
+STORM_SENDERS = 4
+STORM_STACK = 256 * 1024
+
 # Program 4's output up to its pause, on a pipe.
 BEFORE_PAUSE = [console.MENU, 3, 2, 1]
 
@@ -163,11 +182,11 @@ class StuckPipe:
         self.filler = b"x" * (self.size - len(self.before_pause))
         os.write(self.writing, self.filler)
 
-    def wait_for_the_prompt(self, settings):
+    def wait_for_the_prompt(self):
         """Returns once the run's output up to its pause is in the pipe and
-        the pause, in single-key mode, has had a moment to start its write."""
-        wait_for(lambda: console.pending_bytes(self.reading) == self.size
-                 and single_key(settings()), "the pause's prompt waiting for the reader")
+        the pause has had a moment to start its write."""
+        wait_for(lambda: console.pending_bytes(self.reading) == self.size,
+                 "the pause's prompt waiting for the reader")
         time.sleep(0.2)
 
     def drain_until(self, text):
@@ -187,7 +206,8 @@ class PauseAtATerminalTest(unittest.TestCase):
 
     def start_pause(self, terminal=None):
         """Runs program 4 at a terminal, a new one unless given, and returns
-        once the pause is waiting."""
+        once the pause is waiting in single-key mode, which it sets once its
+        prompt is out."""
         terminal = terminal or Terminal(self.english)
         self.addCleanup(terminal.close)
         terminal.read_until(self.english.menu_prompt)
@@ -199,6 +219,7 @@ class PauseAtATerminalTest(unittest.TestCase):
             + console.PAUSE_PROMPT
         )
         self.assertEqual(terminal.read_until(waiting), waiting)
+        terminal.wait_for_single_key()
         return terminal
 
     def assert_restored(self, terminal):
@@ -221,6 +242,16 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(terminal.rest_of_screen()[end:], b"\r\n")
         self.assert_restored(terminal)
 
+    def test_a_key_typed_before_the_pause_ends_it(self):
+        # Typed with the selection, before the pause has set its mode: the
+        # line discipline holds it, and it is the pause's key.
+        terminal = Terminal(self.english)
+        self.addCleanup(terminal.close)
+        terminal.read_until(self.english.menu_prompt)
+        terminal.type(b"4\nq")
+        self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
+        self.assert_restored(terminal)
+
     def test_rest_of_an_arrow_key_is_dropped(self):
         terminal = self.start_pause()
         terminal.type(b"\x1b[A")
@@ -237,7 +268,11 @@ class PauseAtATerminalTest(unittest.TestCase):
             *[(name, number, lambda t, number=number: t.process.send_signal(number))
               for name, number in (("SIGUSR1", signal.SIGUSR1), ("SIGUSR2", signal.SIGUSR2),
                                    ("SIGALRM", signal.SIGALRM), ("SIGVTALRM", signal.SIGVTALRM),
-                                   ("SIGPROF", signal.SIGPROF), ("SIGRTMIN+1", signal.SIGRTMIN + 1))],
+                                   ("SIGPROF", signal.SIGPROF), ("SIGRTMIN+1", signal.SIGRTMIN + 1),
+                                   ("SIGRTMAX", signal.SIGRTMAX),
+                                   # Faults, as another process can send them too.
+                                   ("SIGSEGV", signal.SIGSEGV), ("SIGBUS", signal.SIGBUS),
+                                   ("SIGILL", signal.SIGILL), ("SIGFPE", signal.SIGFPE))],
         ]
         for name, number, send in ways:
             with self.subTest(name):
@@ -349,6 +384,56 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
         self.assert_restored(job)
 
+    def test_a_stop_from_outside_comes_back_to_single_key_mode(self):
+        # Whatever stopped the job, its shell puts its own settings on the
+        # terminal meanwhile; once the job is continued, one key ends the pause.
+        for number in (signal.SIGSTOP, signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal.Signals(number).name):
+                job = self.start_pause(ForegroundJob(self.english))
+                job.signal(number)
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {number}")
+                termios.tcsetattr(job.slave, termios.TCSANOW, job.settings_before)
+                job.signal(signal.SIGCONT)
+                self.assertEqual(job.next_report(REPORT_SECONDS), "continued")
+                wait_for(lambda job=job: single_key(job.settings()), "single-key mode set again")
+                self.assert_a_key_ends_it(job)
+
+    def test_a_storm_of_stops_leaves_the_pause_waiting(self):
+        # The program leads its own session, so no shell controls it and its
+        # stops are dropped: each one only puts the terminal back and takes
+        # it again, however fast they come among signals that do nothing. A
+        # small stack makes a handler that nests in itself run out of it.
+        terminal = self.start_pause()
+        resource.prlimit(terminal.process.pid, resource.RLIMIT_STACK, (STORM_STACK, STORM_STACK))
+        senders = [subprocess.Popen([sys.executable, "-c", STORM, str(terminal.process.pid)])
+                   for _ in range(STORM_SENDERS)]
+        for sender in senders:
+            sender.wait()
+        self.assertIsNone(terminal.process.poll(), "the storm ended the run")
+        wait_for(lambda: single_key(terminal.settings()), "single-key mode after the storm")
+        terminal.read_until(console.PAUSE_PROMPT)
+        end = len(terminal.screen)
+        terminal.type(b"q")
+        self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
+        self.assertEqual(terminal.rest_of_screen()[end:], b"\r\n")
+        self.assert_restored(terminal)
+
+    def test_a_signal_ends_the_pause_while_output_is_stopped(self):
+        # Ctrl-S stops the terminal's output: the newline that would end the
+        # pause's line cannot go out then, so it is left out, not waited for.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                terminal = self.start_pause()
+                writer = os.open(os.ttyname(terminal.slave), os.O_WRONLY | os.O_NOCTTY)
+                self.addCleanup(os.close, writer)
+                terminal.type(b"\x13")
+                wait_for(lambda: not select.select([], [writer], [], 0)[1], "output stopped")
+                terminal.process.send_signal(number)
+                self.assertEqual(terminal.process.wait(REPORT_SECONDS), -number)
+                self.assert_restored(terminal)
+                terminal.type(b"\x11")
+                self.assertTrue(terminal.rest_of_screen().endswith(console.PAUSE_PROMPT))
+
     def start_with_output_on_a_pipe(self):
         """A Terminal whose standard output is a pipe, and that pipe's reading
         end."""
@@ -369,7 +454,7 @@ class PauseAtATerminalTest(unittest.TestCase):
         shown = console.expected_output(self.english, BEFORE_PAUSE) + console.PAUSE_PROMPT
         self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
                                             REPORT_SECONDS), shown)
-        self.assertTrue(single_key(terminal.settings()))
+        terminal.wait_for_single_key()
         end = len(terminal.read_until(b"4\r\n"))
         terminal.type(b"q")
         self.assertEqual(terminal.process.wait(10), 0)
@@ -419,7 +504,7 @@ class PauseAtATerminalTest(unittest.TestCase):
         terminal = start(self.english, stdout=pipe.writing)
         self.addCleanup(terminal.close)
         terminal.type(b"4\n")
-        pipe.wait_for_the_prompt(terminal.settings)
+        pipe.wait_for_the_prompt()
         return pipe, terminal
 
     def test_sigterm_ends_a_pause_whose_prompt_waits_for_the_reader(self):

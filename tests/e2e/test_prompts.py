@@ -126,6 +126,7 @@ class AtATerminal:
         if self.edition.pauses:
             # The pause waits for a key, and then ends its line.
             self.terminal.read_until(expected[:-len(b"\r\n")])
+            self.terminal.wait_for_single_key()
             self.terminal.type(b"q")
         status = self.process.wait(console.RUN_SECONDS)
         stderr = self.process.stderr.read()
