@@ -17,11 +17,16 @@ alignas(4096) char buffer[largest_block + output_slack];
 std::size_t used = 0;
 std::size_t block = 0;
 
+// A writer puts up to output_slack bytes past the block's end before it
+// settles, and a settle sends one block: a smaller block would leave more
+// pending after each settle, until it ran past the buffer.
+constexpr std::size_t smallest_block = output_slack;
+
 // The block size, found on first use.
 std::size_t block_size()
 {
     if (block == 0) {
-        block = std::clamp<std::size_t>(stdout_block_size(largest_block), 1, largest_block);
+        block = std::clamp(stdout_block_size(largest_block), smallest_block, largest_block);
     }
     return block;
 }

@@ -200,12 +200,12 @@ int wait_for_key_at_terminal()
 // and ends the line.
 int press_any_key()
 {
+    // Standard input decides: it is where the key comes from, whatever
+    // standard output is.
+    const bool at_terminal = ::tcgetattr(STDIN_FILENO, &saved_settings) == 0;
     int error = write_stdout(pause_prompt, sizeof pause_prompt - 1);
     if (error == 0) {
-        // Standard input decides: it is where the key comes from, whatever
-        // standard output is.
-        error = ::tcgetattr(STDIN_FILENO, &saved_settings) == 0 ? wait_for_key_at_terminal()
-                                                                : wait_for_byte(-1);
+        error = at_terminal ? wait_for_key_at_terminal() : wait_for_byte(-1);
     }
     if (error == 0) {
         error = write_stdout("\n", 1);

@@ -3,6 +3,7 @@ pauses (the English one) waits for one more byte after each program, and at no
 other time; one that does not (the Spanish one) never waits. A pipe left
 non-blocking is waited on the same way."""
 
+import fcntl
 import os
 import subprocess
 import time
@@ -223,6 +224,37 @@ class PauseOnAPipeTest(unittest.TestCase):
                 stdout, stderr, status = pipe.finish()
                 self.assertEqual(stdout, console.expected_output(edition, pieces))
                 self.assertEqual((stderr, status), (b"", 0))
+
+    @unittest.skipUnless(console.PLATFORM == "posix", "O_NONBLOCK is POSIX's")
+    def test_the_end_of_input_ends_a_pause_whose_prompt_waited(self):
+        # The prompt waits for room on an output left non-blocking, and the
+        # input has already ended: the pause reads that end, and not the
+        # EAGAIN left over from the prompt's wait.
+        for edition in self.editions_that_pause(True):
+            with self.subTest(edition=edition.name):
+                reading, writing = os.pipe()
+                self.addCleanup(os.close, reading)
+                before_pause = console.expected_output(edition, [MENU, *range(1, 11)])
+                size = fcntl.fcntl(writing, fcntl.F_SETPIPE_SZ, 1 << 20)
+                filler = b"x" * (size - len(before_pause))
+                os.write(writing, filler)
+                os.set_blocking(writing, False)
+                with console.Running(console.describe(edition, "pause", b"1\n"),
+                                     console.command(edition), expected_size=0,
+                                     stdout=writing) as running:
+                    os.close(writing)
+                    running.send(b"1\n")
+                    while console.pending_bytes(reading) < size:
+                        running.step(0.01)
+                    time.sleep(WAIT_SECONDS)
+                    shown = console.read_until(reading, b"", lambda data: len(data) >= size,
+                                               OUTPUT_WITHIN)
+                    result = running.to_the_end()
+                # The writer has ended: the rest is there, up to the pipe's end.
+                shown = console.read_until(reading, shown, lambda _: False, OUTPUT_WITHIN)
+                self.assertEqual(shown, filler + console.expected_output(
+                    edition, [MENU, *range(1, 11), END]))
+                self.assertEqual((result.stderr, result.status), (b"", 0))
 
 
 if __name__ == "__main__":

@@ -5,8 +5,9 @@
 #include <vector>
 
 // A standard output in memory, in place of the platform's, for the tests of the
-// output buffer. It takes blocks of fake_block_size bytes.
-inline constexpr std::size_t fake_block_size = 4000;
+// output buffer. It asks for blocks of fake_block_size bytes, which each test
+// program defines.
+extern const std::size_t fake_block_size;
 
 // Everything written so far, and the size of each write.
 extern std::string fake_output;

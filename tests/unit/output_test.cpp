@@ -1,7 +1,6 @@
 // The output buffer over a standard output in memory: number runs against a
-// plain reference (every line formatted on its own with std::to_string and
-// counted in 64 bits, so that no bound can overflow), the blocks that reach
-// standard output, and what a failed write does.
+// plain reference (run_reference.h), the blocks that reach standard output,
+// and what a failed write does.
 
 #include <gtest/gtest.h>
 
@@ -10,51 +9,12 @@
 
 #include "fake_stdout.h"
 #include "output/output.h"
+#include "run_reference.h"
+
+// Blocks of a size that no line or group divides.
+extern const std::size_t fake_block_size = 4000;
 
 namespace {
-
-#ifdef _WIN32
-const std::string line_end = "\r\n";
-#else
-const std::string line_end = "\n";
-#endif
-
-std::string reference_run(long long first, long long last, int step)
-{
-    std::string text;
-    for (long long value = first; value <= last; value += step) {
-        text += std::to_string(value);
-        text += line_end;
-    }
-    return text;
-}
-
-// Where `actual` first differs from `expected`, with a little of each around
-// it; empty when they are equal. Comparing megabytes of lines with EXPECT_EQ
-// would print them whole.
-std::string first_difference(const std::string& actual, const std::string& expected)
-{
-    if (actual == expected) {
-        return {};
-    }
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
-        ++at;
-    }
-    const std::size_t from = at < 24 ? 0 : at - 24;
-    return std::to_string(actual.size()) + " bytes, expected " + std::to_string(expected.size()) +
-           "; first difference at " + std::to_string(at) + ": \"" + actual.substr(from, 48) +
-           "\" against \"" + expected.substr(from, 48) + "\"";
-}
-
-// Runs `write` against a fresh standard output and returns what reached it.
-template <typename Writer> std::string output_of(Writer write)
-{
-    reset_fake_stdout();
-    write();
-    flush_output();
-    return fake_output;
-}
 
 struct Span {
     int first;
