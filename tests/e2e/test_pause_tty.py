@@ -313,6 +313,14 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(job.rest_of_screen()[end:], b"\r\n")
         self.assert_restored(job)
 
+    def assert_a_key_ends_the_run(self, terminal):
+        """assert_a_key_ends_it() for a Terminal, which is the run itself."""
+        end = len(terminal.screen)
+        terminal.type(b"q")
+        self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
+        self.assertEqual(terminal.rest_of_screen()[end:], b"\r\n")
+        self.assert_restored(terminal)
+
     def test_ctrl_z_stops_with_the_terminal_put_back_and_fg_goes_on(self):
         ways = [
             ("Ctrl-Z typed", lambda job: job.type(b"\x1a")),
@@ -398,6 +406,16 @@ class PauseAtATerminalTest(unittest.TestCase):
                 wait_for(lambda job=job: single_key(job.settings()), "single-key mode set again")
                 self.assert_a_key_ends_it(job)
 
+    def test_a_stop_that_is_dropped_leaves_the_pause_in_its_mode(self):
+        # The program leads its own session, so Linux drops its stop: the
+        # pause puts the terminal back for it and takes it again at once.
+        terminal = self.start_pause()
+        terminal.process.send_signal(signal.SIGTSTP)
+        time.sleep(STILL_WAITING_SECONDS)
+        self.assertIsNone(terminal.process.poll())
+        self.assertTrue(single_key(terminal.settings()))
+        self.assert_a_key_ends_the_run(terminal)
+
     def test_a_storm_of_stops_leaves_the_pause_waiting(self):
         # The program leads its own session, so no shell controls it and its
         # stops are dropped: each one only puts the terminal back and takes
@@ -410,13 +428,8 @@ class PauseAtATerminalTest(unittest.TestCase):
         for sender in senders:
             sender.wait()
         self.assertIsNone(terminal.process.poll(), "the storm ended the run")
-        wait_for(lambda: single_key(terminal.settings()), "single-key mode after the storm")
-        terminal.read_until(console.PAUSE_PROMPT)
-        end = len(terminal.screen)
-        terminal.type(b"q")
-        self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
-        self.assertEqual(terminal.rest_of_screen()[end:], b"\r\n")
-        self.assert_restored(terminal)
+        terminal.wait_for_single_key()
+        self.assert_a_key_ends_the_run(terminal)
 
     def test_a_signal_ends_the_pause_while_output_is_stopped(self):
         # Ctrl-S stops the terminal's output: the newline that would end the
