@@ -32,9 +32,8 @@ volatile std::sig_atomic_t newline_descriptor = -1;
 int open_newline_descriptor()
 {
     const char* terminal = ::isatty(STDOUT_FILENO) != 0 ? ::ttyname(STDOUT_FILENO) : nullptr;
-    return terminal == nullptr
-               ? -1
-               : ::open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); // NOLINT
+    return terminal == nullptr ? -1
+                               : ::open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // The saved settings changed to one key at a time, with no echo; Ctrl-C,
