@@ -12,15 +12,14 @@
 // Starts PROGRAM (a Windows path) with this process's standard input and
 // error, and a standard output that a Windows parent can give it and a host
 // shell cannot. `none`: no standard-output handle at all. `pipe`: a Windows
-// pipe made with CreatePipe, whose first COUNT bytes this process reads and
-// copies to its own standard output before it closes its end, as a reader
-// that has seen enough. Waits, and ends with the program's exit status.
+// pipe made with CreatePipe, whose first COUNT bytes this process reads
+// before it closes its end, as a reader that has seen enough, and then copies
+// to its own standard output. Waits, and ends with the program's exit status.
 
 namespace {
 
-// Reads up to `count` bytes from `pipe`, as many as come before it ends, and
-// writes them to standard output.
-void copy_first_bytes(HANDLE pipe, DWORD count)
+// Reads up to `count` bytes from `pipe`, as many as come before it ends.
+std::vector<char> first_bytes(HANDLE pipe, DWORD count)
 {
     std::vector<char> bytes(count);
     DWORD got = 0;
@@ -32,8 +31,8 @@ void copy_first_bytes(HANDLE pipe, DWORD count)
         }
         got += read;
     }
-    DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), got, &written, nullptr);
+    bytes.resize(got);
+    return bytes;
 }
 
 } // namespace
@@ -67,7 +66,11 @@ int wmain(int argc, wchar_t** argv)
     if (started == nullptr) {
         return cannot_start;
     }
-    copy_first_bytes(reading, std::wcstoul(argv[2], nullptr, 10));
+    const std::vector<char> bytes = first_bytes(reading, std::wcstoul(argv[2], nullptr, 10));
     ::CloseHandle(reading);
+    // Only now: whoever sees them knows that the reader has gone.
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+                &written, nullptr);
     return exit_status(started);
 }
