@@ -9,16 +9,18 @@
 
 namespace {
 
-// True when `path` starts at the root of a drive ("C:\", "C:/") or of a
-// share or device ("\\server\", "\\?\"): not looked up from the current
-// directory or the current drive.
+// True when `path` starts at the root of a drive (C:\...) or of a share or
+// device (\\server\..., \\?\...): not looked up from the current directory or
+// the current drive. Forward slashes do not count: given C:/... or //?/...,
+// Wine's system() starts no interpreter at all.
 bool is_absolute_path(const wchar_t* path)
 {
-    const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (separator(path[0])) {
-        return separator(path[1]);
+    if (path[0] == L'\\') {
+        return path[1] == L'\\';
     }
-    return path[0] != L'\0' && path[1] == L':' && separator(path[2]);
+    const bool drive_letter =
+        (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return drive_letter && path[1] == L':' && path[2] == L'\\';
 }
 
 // True when the C runtime's own copy of the environment, the one system()
@@ -37,9 +39,10 @@ bool command_interpreter_is_absolute()
            is_absolute_path(value.data());
 }
 
-// Points COMSPEC at the system's own cmd.exe when it is missing or relative.
-// Without it, system() looks for "cmd.exe" starting in the current directory,
-// and would run whatever cmd.exe lies there, in a downloads folder say.
+// Points COMSPEC at the system's own cmd.exe unless it is an absolute path as
+// is_absolute_path() takes one. Without it, system() looks for "cmd.exe"
+// starting in the current directory, and would run whatever cmd.exe lies
+// there, in a downloads folder say.
 void default_command_interpreter()
 {
     if (command_interpreter_is_absolute()) {

@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "start_program.h"
+
 // start_without_comspec DIRECTORY PROGRAM [COMSPEC]
 //
 // Starts PROGRAM (a Windows path) with DIRECTORY as its current directory and
@@ -13,8 +15,6 @@
 // environment starts a program. Ends with 120 when the program cannot start.
 
 namespace {
-
-constexpr int cannot_start = 120;
 
 // True when the environment entry `entry` ("NAME=value") is COMSPEC's.
 bool is_comspec(const wchar_t* entry)
@@ -70,32 +70,8 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     std::vector<wchar_t> environment = environment_without_comspec(argc == 4 ? argv[3] : nullptr);
-    std::vector<wchar_t> command_line{L'"'};
-    command_line.insert(command_line.end(), argv[2], argv[2] + std::wcslen(argv[2]));
-    command_line.insert(command_line.end(), {L'"', L'\0'});
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-        // Only inheritable handles reach the program.
-        ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    }
-    PROCESS_INFORMATION started{};
-    if (::CreateProcessW(argv[2], command_line.data(), nullptr, nullptr, TRUE,
-                         CREATE_UNICODE_ENVIRONMENT, environment.data(), argv[1], &startup,
-                         &started) == FALSE) {
-        std::fprintf(stderr, "start_without_comspec: cannot start %ls in %ls: error %lu\n", argv[2],
-                     argv[1], ::GetLastError());
-        return cannot_start;
-    }
-    ::CloseHandle(started.hThread);
-    ::WaitForSingleObject(started.hProcess, INFINITE);
-    DWORD status = cannot_start;
-    ::GetExitCodeProcess(started.hProcess, &status);
-    ::CloseHandle(started.hProcess);
-    return static_cast<int>(status);
+    const HANDLE started =
+        start_program(argv[2], ::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                      ::GetStdHandle(STD_ERROR_HANDLE), environment.data(), argv[1]);
+    return started == nullptr ? cannot_start : exit_status(started);
 }

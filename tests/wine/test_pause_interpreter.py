@@ -3,8 +3,9 @@ tallik.exe started with no COMSPEC, or a relative one, from a folder that holds
 a planted cmd.exe, still shows cmd's pause, and the planted one never runs.
 So it does with a COMSPEC that names a drive but no folder ("Y:cmd.exe"), or a
 folder but no drive ("\\cmd.exe"): each is looked up from where the program
-was started. A COMSPEC set to an absolute path is the user's choice, and is
-what runs.
+was started. A COMSPEC set to an absolute path (C:\\... or \\\\...) is the
+user's choice, and is what runs; one with forward slashes (C:/..., //?/...) is
+not kept, since for some of them Wine's system() starts nothing at all.
 
 CTest names the launcher (tests/wine/start_without_comspec.cpp) in LAUNCHER and
 the planted interpreter (tests/wine/planted_cmd.cpp) in PLANTED_CMD."""
@@ -62,6 +63,13 @@ class PauseInterpreterTest(unittest.TestCase):
                  False),
                 ("an absolute COMSPEC of the user's", elsewhere, windows_path(chosen),
                  ONE_TO_TEN, True),
+                ("the user's as a device path", elsewhere, "\\\\?\\" + windows_path(chosen),
+                 ONE_TO_TEN, True),
+                # Forward slashes: not a form that is kept, so cmd's pause
+                # shows and the user's interpreter does not run.
+                *((f"a COMSPEC of {comspec}", planted_here, comspec, [*ONE_TO_TEN, END], False)
+                  for comspec in ("C:/windows/system32/cmd.exe", "//?/C:/windows/system32/cmd.exe",
+                                  windows_path(chosen).replace("\\", "/"))),
             ]
             results = console.run_table([
                 dict(edition=english, stdin=b"1\n", case=f"started with {name}",
