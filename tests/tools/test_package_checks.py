@@ -2,7 +2,8 @@
 packages made up here for a list of three programs: each fault that a
 missing or extra program, guide or man page, a text's line end or a file's
 mode makes is found, and a package that holds exactly the list's files, as
-they should be, passes."""
+they should be, passes. And tools/check-build-log finds the compiler's
+warnings in a package build's log, and only those."""
 
 import importlib.machinery
 import importlib.util
@@ -26,6 +27,7 @@ def load_tool(name):
 
 check_windows_zip = load_tool("check-windows-zip")
 check_deb = load_tool("check-deb")
+check_build_log = load_tool("check-build-log")
 
 PROGRAMS = [
     Program("tallik", "english", "0409", "English", "README.txt", ("tallik.1",)),
@@ -148,6 +150,35 @@ class DebianPackageCheckTest(unittest.TestCase):
         for name, description, faults in cases:
             with self.subTest(name):
                 self.assertEqual(check_deb.description_faults(description, product), faults)
+
+
+class BuildLogCheckTest(unittest.TestCase):
+    def test_compiler_warnings_are_found_and_nothing_else(self):
+        cases = [
+            ("GCC's, at a place", "/build/src/platform/pause-posix.cpp:149:38: warning: ignoring "
+             "return value of 'ssize_t write(int, const void*, size_t)' [-Wunused-result]", True),
+            ("Clang's, at a place", "output/number_run.cpp:12:5: warning: unused variable 'x' "
+             "[-Wunused-variable]", True),
+            ("the compiler proper's", "cc1plus: warning: command-line option '-Wno-x' is valid "
+             "for C but not for C++", True),
+            ("a driver's", "x86_64-linux-gnu-g++-12: warning: argument unused during compilation",
+             True),
+            ("the linker's", "/usr/bin/ld: warning: libfoo.so.1, needed by bar, not found", True),
+            ("LTO's", "lto-wrapper: warning: using serial compilation of 2 LTRANS jobs", True),
+            ("a note under a warning", "/build/src/a.cpp:3:1: note: declared here", False),
+            ("an error", "/build/src/a.cpp:3:1: error: expected ';'", False),
+            ("make's own", "debian/rules:17: warning: overriding recipe for target 'binary'", False),
+            ("dpkg's", "dpkg-gencontrol: warning: Depends field of package x: substitution "
+             "variable ${shlibs:Depends} used, but is not defined", False),
+            ("debhelper's", "dh_strip: warning: could not find the debug symbols", False),
+            ("CMake's", "CMake Warning (dev) at CMakeLists.txt:3 (project):", False),
+            ("an indented quote", "  149 | warning: (void)write(fd, &newline, 1);", False),
+            ("a test's name", "12/40 Test #12: unit.warning: no Passed 0.01 sec", False),
+        ]
+        for name, line, found in cases:
+            with self.subTest(name):
+                self.assertEqual(check_build_log.warnings_of(["a line before", line, "a line after"]),
+                                 [line] if found else [])
 
 
 if __name__ == "__main__":
