@@ -7,6 +7,7 @@ is wrong. Such a row stops the configuration too, for each platform, before
 anything is built. And the tests' editions are exactly the programs built."""
 
 import json
+import os
 import pathlib
 import re
 import shutil
@@ -153,6 +154,13 @@ class ConfigurationTest(unittest.TestCase):
         ("arm64", ("aarch64-linux-gnu-g++", "qemu-aarch64")),
     ]
 
+    @staticmethod
+    def without_build_flags():
+        """The environment, but for the host's compiler and linker flags,
+        which a package build sets and a cross compiler may not take."""
+        return {name: value for name, value in os.environ.items()
+                if name not in ("CFLAGS", "CXXFLAGS", "CPPFLAGS", "LDFLAGS")}
+
     def test_a_bad_row_stops_the_configuration_before_anything_is_built(self):
         root = new_folder(self)
         shutil.copytree(ROOT / "cmake", root / "cmake")
@@ -167,7 +175,8 @@ class ConfigurationTest(unittest.TestCase):
                 if lacking:
                     self.skipTest(f"no {' '.join(lacking)}")
                 run = subprocess.run([program_list.cmake(), "--preset", preset], cwd=root,
-                                     capture_output=True, text=True, check=False)
+                                     env=self.without_build_flags(), capture_output=True,
+                                     text=True, check=False)
                 self.assertNotEqual(run.returncode, 0, run.stdout)
                 self.assertIn(words(f"{root}/programs.txt: no edition editions/portuguese.cpp, "
                                     "in the row"), words(run.stderr))
