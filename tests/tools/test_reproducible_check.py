@@ -4,6 +4,7 @@ programs.txt, or not: the check names each program it hashed, and fails,
 naming what is lacking or that the builds differ."""
 
 import io
+import os
 import pathlib
 import shutil
 import subprocess
@@ -16,6 +17,9 @@ import program_list
 CHECK = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-reproducible"
 PROGRAMS = [program.name for program in program_list.read()]
 FOLDER = "tallik-cuentik-1.0.0-windows-x86_64"
+# Every file of a made-up build is dated at this time, so that two builds of
+# the same files give the same bytes, as the project's builds do.
+EPOCH = 1_800_000_000
 
 
 def made_build(root, zip_programs=PROGRAMS, deb_programs=PROGRAMS, changed=()):
@@ -28,9 +32,10 @@ def made_build(root, zip_programs=PROGRAMS, deb_programs=PROGRAMS, changed=()):
     (root / "windows").mkdir(parents=True)
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
-        archive.writestr(f"{FOLDER}/LICENSE", b"a licence\r\n")
-        for name in zip_programs:
-            archive.writestr(f"{FOLDER}/{name}.exe", program_bytes(name))
+        contents = {"LICENSE": b"a licence\r\n"}
+        contents |= {f"{name}.exe": program_bytes(name) for name in zip_programs}
+        for name, data in contents.items():
+            archive.writestr(zipfile.ZipInfo(f"{FOLDER}/{name}", (2027, 1, 15, 8, 0, 0)), data)
     (root / "windows" / f"{FOLDER}.zip").write_bytes(buffer.getvalue())
 
     staging = root / "staging"
@@ -41,9 +46,12 @@ def made_build(root, zip_programs=PROGRAMS, deb_programs=PROGRAMS, changed=()):
     (staging / "usr" / "bin").mkdir(parents=True)
     for name in deb_programs:
         (staging / "usr" / "bin" / name).write_bytes(program_bytes(name))
+    for path in [staging, *staging.rglob("*")]:
+        os.utime(path, (EPOCH, EPOCH))
     subprocess.run(["dpkg-deb", "--root-owner-group", "-Zgzip", "--build", str(staging),
                     str(root / "tallik-cuentik_1.0.0-1_amd64.deb")],
-                   check=True, capture_output=True)
+                   check=True, capture_output=True,
+                   env={**os.environ, "SOURCE_DATE_EPOCH": str(EPOCH)})
     shutil.rmtree(staging)
 
 
