@@ -49,7 +49,8 @@ def listing(root=ROOT):
     if run.returncode != 0:
         raise ProgramListError(run.stderr.strip() or f"{READER} ended with status {run.returncode}")
     parsed = json.loads(run.stdout)
-    programs = [Program(**{**row, "man_pages": tuple(row["man_pages"])}) for row in parsed["programs"]]
+    programs = [Program(**{**row, "man_pages": tuple(row["man_pages"])})
+                for row in parsed["programs"]]
     return Listing(parsed["product"], programs)
 
 

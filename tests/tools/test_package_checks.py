@@ -167,7 +167,8 @@ class BuildLogCheckTest(unittest.TestCase):
             ("LTO's", "lto-wrapper: warning: using serial compilation of 2 LTRANS jobs", True),
             ("a note under a warning", "/build/src/a.cpp:3:1: note: declared here", False),
             ("an error", "/build/src/a.cpp:3:1: error: expected ';'", False),
-            ("make's own", "debian/rules:17: warning: overriding recipe for target 'binary'", False),
+            ("make's own", "debian/rules:17: warning: overriding recipe for target 'binary'",
+             False),
             ("dpkg's", "dpkg-gencontrol: warning: Depends field of package x: substitution "
              "variable ${shlibs:Depends} used, but is not defined", False),
             ("debhelper's", "dh_strip: warning: could not find the debug symbols", False),
@@ -177,8 +178,8 @@ class BuildLogCheckTest(unittest.TestCase):
         ]
         for name, line, found in cases:
             with self.subTest(name):
-                self.assertEqual(check_build_log.warnings_of(["a line before", line, "a line after"]),
-                                 [line] if found else [])
+                log = ["a line before", line, "a line after"]
+                self.assertEqual(check_build_log.warnings_of(log), [line] if found else [])
 
 
 if __name__ == "__main__":

@@ -54,6 +54,14 @@ def words(text):
     return " ".join(text.split())
 
 
+class RowMessages(unittest.TestCase):
+    def assert_names_the_row(self, message, root, fault, row):
+        """CMake's message names root/programs.txt and the fault, and then
+        the row as it is, on a line of its own."""
+        self.assertIn(words(f"{root}/programs.txt: {fault}, in the row"), words(message))
+        self.assertIn(f"\n    {row}\n", message)
+
+
 def new_folder(test):
     """A folder of its own for `test`, removed after it."""
     folder = tempfile.TemporaryDirectory()
@@ -61,7 +69,7 @@ def new_folder(test):
     return pathlib.Path(folder.name)
 
 
-class ReaderTest(unittest.TestCase):
+class ReaderTest(RowMessages):
     def message_of(self, lines, left_out=()):
         """The reader's message for a list of `lines`, in a new folder,
         self.root, that holds every file but those `left_out`."""
@@ -89,8 +97,8 @@ class ReaderTest(unittest.TestCase):
             ("editions/portuguese.cpp", "no edition editions/portuguese.cpp"),
             ("apps/resources/contik.ico", "no icon apps/resources/contik.ico: make it from its "
              "pixel map with tools/make-icon apps/resources/contik.icon.txt"),
-            ("apps/resources/contik.icon.txt", "no icon's pixel map apps/resources/contik.icon.txt: "
-             "draw it as tools/make-icon describes, then make the icon from it with "
+            ("apps/resources/contik.icon.txt",
+             "no icon's pixel map apps/resources/contik.icon.txt: draw it as tools/make-icon describes, then make the icon from it with "
              "tools/make-icon apps/resources/contik.icon.txt"),
             ("packaging/windows/LEIAME.txt", "no guide packaging/windows/LEIAME.txt"),
             ("docs/man/pt/contik.1", "no man page docs/man/pt/contik.1"),
@@ -100,8 +108,7 @@ class ReaderTest(unittest.TestCase):
             with self.subTest(missing=missing):
                 row = CUENTIK if "cuentik" in missing else CONTIK
                 message = self.message_of([PRODUCT, TALLIK, CUENTIK, CONTIK], left_out=[missing])
-                self.assertIn(words(f"{self.root}/programs.txt: {fault}, in the row"), words(message))
-                self.assertIn(f"\n    {row}\n", message)
+                self.assert_names_the_row(message, self.root, fault, row)
 
     def test_a_malformed_row_names_itself_and_its_fault(self):
         cases = [
@@ -109,7 +116,8 @@ class ReaderTest(unittest.TestCase):
             (CONTIK + " | more", "7 fields, not 6"),
             (TALLIK.replace("english", "spanish"), "a second row for tallik"),
             (CONTIK.replace("0816", "08A"), "a language that is not four hex digits in upper case"),
-            (CONTIK.replace("0816", "080a"), "a language that is not four hex digits in upper case"),
+            (CONTIK.replace("0816", "080a"),
+             "a language that is not four hex digits in upper case"),
             (CONTIK.replace("contik  |", "Contik |"),
              "a program's name that is not lower-case letters, digits and _"),
             (CONTIK.replace("portuguese", "pt-BR"),
@@ -130,8 +138,7 @@ class ReaderTest(unittest.TestCase):
         for row, fault in cases:
             with self.subTest(row=row):
                 message = self.message_of([PRODUCT, TALLIK, CUENTIK, row])
-                self.assertIn(words(f"{self.root}/programs.txt: {fault}, in the row"), words(message))
-                self.assertIn(f"\n    {row}\n", message)
+                self.assert_names_the_row(message, self.root, fault, row)
 
     def test_a_list_without_a_product_or_a_program(self):
         cases = [
@@ -144,7 +151,7 @@ class ReaderTest(unittest.TestCase):
                 self.assertIn(words(f"{self.root}/programs.txt: {fault}"), words(message))
 
 
-class ConfigurationTest(unittest.TestCase):
+class ConfigurationTest(RowMessages):
     """The project's own build files over a made-up list with a bad row."""
 
     # Each platform's preset, and the tools that its toolchain needs.
@@ -178,12 +185,11 @@ class ConfigurationTest(unittest.TestCase):
                                      env=self.without_build_flags(), capture_output=True,
                                      text=True, check=False)
                 self.assertNotEqual(run.returncode, 0, run.stdout)
-                self.assertIn(words(f"{root}/programs.txt: no edition editions/portuguese.cpp, "
-                                    "in the row"), words(run.stderr))
-                self.assertIn(f"\n    {CONTIK}\n", run.stderr)
+                self.assert_names_the_row(run.stderr, root, "no edition editions/portuguese.cpp",
+                                          CONTIK)
                 build = root / presets[preset]["binaryDir"].replace("${sourceDir}/", "")
-                self.assertEqual([name for name in ("Makefile", "build.ninja") if (build / name).exists()],
-                                 [], "a build system was made")
+                made = [name for name in ("Makefile", "build.ninja") if (build / name).exists()]
+                self.assertEqual(made, [], "a build system was made")
 
 
 class BuiltEditionsTest(unittest.TestCase):

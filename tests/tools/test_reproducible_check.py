@@ -76,7 +76,8 @@ class ReproducibleCheckTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertRegex(out, rf"(?m)^[0-9a-f]{{64}}  zip/{FOLDER}/{name}\.exe$")
                 self.assertRegex(out, rf"(?m)^[0-9a-f]{{64}}  deb/usr/bin/{name}$")
-        self.assertIn("with every program of programs.txt in each package: " + " ".join(PROGRAMS), out)
+        self.assertIn("with every program of programs.txt in each package: " + " ".join(PROGRAMS),
+                      out)
 
     def test_a_program_lacking_fails_and_is_named(self):
         first, last = PROGRAMS[0], PROGRAMS[-1]
