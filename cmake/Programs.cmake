@@ -13,18 +13,22 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_file})
 endif()
 
-# Stops with what is wrong with the row being read. The row goes on a line of
-# its own, indented, which CMake prints as it is instead of wrapping it.
+# Stops with what is wrong with the row being read, and then, when given, how
+# to mend it. The row goes on a line of its own, indented, which CMake prints
+# as it is instead of wrapping it.
 function(bad_program_row fault)
-  message(FATAL_ERROR "${programs_file}: ${fault}, in the row\n  ${row}")
+  set(remedy "")
+  if(ARGN)
+    set(remedy "\n${ARGN}")
+  endif()
+  message(FATAL_ERROR "${programs_file}: ${fault}, in the row\n  ${row}${remedy}")
 endfunction()
 
 # Stops when the file at `path`, below the source folder, is not there; `what`
-# names it in the message, and what follows them, when given, says how to
-# make it.
+# names it in the message, and the rest, when given, says how to make it.
 function(require_program_file what path)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${path})
-    bad_program_row("no ${what} ${path}${ARGN}")
+    bad_program_row("no ${what} ${path}" ${ARGN})
   endif()
 endfunction()
 
@@ -89,8 +93,8 @@ foreach(row IN LISTS program_rows)
   set(icon_map apps/resources/${name}.icon.txt)
   set(make_icon "tools/make-icon ${icon_map}")
   require_program_file("icon's pixel map" ${icon_map}
-    ": draw it as tools/make-icon describes, then make the icon from it with ${make_icon}")
-  require_program_file("icon" apps/resources/${name}.ico ": make it from its pixel map with ${make_icon}")
+    "Draw it as tools/make-icon describes, then make the icon from it with ${make_icon}.")
+  require_program_file("icon" apps/resources/${name}.ico "Make it from its pixel map with ${make_icon}.")
   require_program_file("guide" packaging/windows/${program_${name}_guide})
   foreach(page IN LISTS program_${name}_man_pages)
     require_program_file("man page" docs/man/${page})

@@ -55,10 +55,11 @@ def words(text):
 
 
 class RowMessages(unittest.TestCase):
-    def assert_names_the_row(self, message, root, fault, row):
-        """CMake's message names root/programs.txt and the fault, and then
-        the row as it is, on a line of its own."""
-        self.assertIn(words(f"{root}/programs.txt: {fault}, in the row"), words(message))
+    def assert_names_the_row(self, message, root, fault, row, remedy=""):
+        """CMake's message names root/programs.txt and the fault, then the
+        row as it is, on a line of its own, then the remedy, if any."""
+        self.assertIn(words(f"{root}/programs.txt: {fault}, in the row {row} {remedy}"),
+                      words(message))
         self.assertIn(f"\n    {row}\n", message)
 
 
@@ -92,23 +93,23 @@ class ReaderTest(RowMessages):
                      ("pt/contik.1",))]))
 
     def test_a_missing_file_names_the_row_and_the_file(self):
+        make_icon = "tools/make-icon apps/resources/contik.icon.txt"
         cases = [
-            ("apps/contik/main.cpp", "no entry apps/contik/main.cpp"),
-            ("editions/portuguese.cpp", "no edition editions/portuguese.cpp"),
-            ("apps/resources/contik.ico", "no icon apps/resources/contik.ico: make it from its "
-             "pixel map with tools/make-icon apps/resources/contik.icon.txt"),
-            ("apps/resources/contik.icon.txt",
-             "no icon's pixel map apps/resources/contik.icon.txt: draw it as tools/make-icon describes, then make the icon from it with "
-             "tools/make-icon apps/resources/contik.icon.txt"),
-            ("packaging/windows/LEIAME.txt", "no guide packaging/windows/LEIAME.txt"),
-            ("docs/man/pt/contik.1", "no man page docs/man/pt/contik.1"),
-            ("docs/man/es/cuentik.1", "no man page docs/man/es/cuentik.1"),
+            ("apps/contik/main.cpp", "no entry apps/contik/main.cpp", ""),
+            ("editions/portuguese.cpp", "no edition editions/portuguese.cpp", ""),
+            ("apps/resources/contik.ico", "no icon apps/resources/contik.ico",
+             f"Make it from its pixel map with {make_icon}."),
+            ("apps/resources/contik.icon.txt", "no icon's pixel map apps/resources/contik.icon.txt",
+             f"Draw it as tools/make-icon describes, then make the icon from it with {make_icon}."),
+            ("packaging/windows/LEIAME.txt", "no guide packaging/windows/LEIAME.txt", ""),
+            ("docs/man/pt/contik.1", "no man page docs/man/pt/contik.1", ""),
+            ("docs/man/es/cuentik.1", "no man page docs/man/es/cuentik.1", ""),
         ]
-        for missing, fault in cases:
+        for missing, fault, remedy in cases:
             with self.subTest(missing=missing):
                 row = CUENTIK if "cuentik" in missing else CONTIK
                 message = self.message_of([PRODUCT, TALLIK, CUENTIK, CONTIK], left_out=[missing])
-                self.assert_names_the_row(message, self.root, fault, row)
+                self.assert_names_the_row(message, self.root, fault, row, remedy)
 
     def test_a_malformed_row_names_itself_and_its_fault(self):
         cases = [
