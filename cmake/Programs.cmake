@@ -94,7 +94,8 @@ foreach(row IN LISTS program_rows)
   set(make_icon "tools/make-icon ${icon_map}")
   require_program_file("icon's pixel map" ${icon_map}
     "Draw it as tools/make-icon describes, then make the icon from it with ${make_icon}.")
-  require_program_file("icon" apps/resources/${name}.ico "Make it from its pixel map with ${make_icon}.")
+  require_program_file("icon" apps/resources/${name}.ico
+    "Make it from its pixel map with ${make_icon}.")
   require_program_file("guide" packaging/windows/${program_${name}_guide})
   foreach(page IN LISTS program_${name}_man_pages)
     require_program_file("man page" docs/man/${page})
