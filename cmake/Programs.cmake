@@ -1,12 +1,39 @@
-# Reads programs.txt, the one list of the project's programs, for the build,
-# the tests and the packaging: `programs` holds their names in the list's
-# order, `program_editions` the editions they link, each once, and for each
-# program NAME there are program_NAME_edition, program_NAME_language,
-# program_NAME_description, program_NAME_guide and program_NAME_man_pages
-# (a list of paths under docs/man). A malformed row stops the configuration.
+# Reads programs.txt, the one list of the project's programs, and checks that
+# each row is well-formed and that every file it names is there. The
+# configuration includes it before any target is made, so a bad row stops it
+# on every platform before anything is built; the tools that are not CMake
+# read the same list through cmake/ProgramList.cmake, which includes it too.
+# It sets `product_name`, the name of the whole set; `programs`, the programs'
+# names in the list's order; `program_editions`, the editions they link, each
+# once; and for each program NAME, program_NAME_edition,
+# program_NAME_language, program_NAME_description, program_NAME_guide and
+# program_NAME_man_pages (a list of paths under docs/man).
 set(programs_file ${PROJECT_SOURCE_DIR}/programs.txt)
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_file})
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_file})
+endif()
+
+# Stops with what is wrong with the row being read, and then, when given, how
+# to mend it. The row goes on a line of its own, indented, which CMake prints
+# as it is instead of wrapping it.
+function(bad_program_row fault)
+  set(remedy "")
+  if(ARGN)
+    set(remedy "\n${ARGN}")
+  endif()
+  message(FATAL_ERROR "${programs_file}: ${fault}, in the row\n  ${row}${remedy}")
+endfunction()
+
+# Stops when the file at `path`, below the source folder, is not there; `what`
+# names it in the message, and the rest, when given, says how to make it.
+function(require_program_file what path)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${path})
+    bad_program_row("no ${what} ${path}" ${ARGN})
+  endif()
+endfunction()
+
 file(STRINGS ${programs_file} program_rows ENCODING UTF-8)
+set(product_name "")
 set(programs "")
 set(program_editions "")
 set(program_fields edition language description guide man_pages)
@@ -14,46 +41,72 @@ foreach(row IN LISTS program_rows)
   if(row MATCHES "^[ \t]*(#|$)")
     continue()
   endif()
-  set(where "${programs_file}: row \"${row}\"")
   if(row MATCHES "[^\t -~]|[;\\\\\"]|\\[|\\]")
-    message(FATAL_ERROR "${where}: holds a character that is not 7-bit ASCII, or one of ; [ ] \" \\")
+    bad_program_row("a character that is not 7-bit ASCII, or one of ; [ ] \" \\")
+  endif()
+  if(row MATCHES "^[ \t]*product[ \t]*=(.*)$")
+    string(STRIP "${CMAKE_MATCH_1}" name)
+    if(name STREQUAL "")
+      bad_program_row("no product name after =")
+    elseif(NOT product_name STREQUAL "")
+      bad_program_row("a second product name")
+    endif()
+    set(product_name "${name}")
+    continue()
   endif()
   string(REPLACE "|" ";" fields "${row}")
   list(TRANSFORM fields STRIP)
   list(LENGTH fields field_count)
   if(NOT field_count EQUAL 6)
-    message(FATAL_ERROR "${where}: has ${field_count} fields, not 6")
+    bad_program_row("${field_count} fields, not 6")
   endif()
   list(POP_FRONT fields name)
   if(NOT name MATCHES "^[a-z][a-z0-9_]*$")
-    message(FATAL_ERROR "${where}: the program's name is not lower-case letters, digits and _")
+    bad_program_row("a program's name that is not lower-case letters, digits and _")
   endif()
   if(name IN_LIST programs)
-    message(FATAL_ERROR "${where}: ${name} has a row already")
+    bad_program_row("a second row for ${name}")
   endif()
   foreach(field IN LISTS program_fields)
     list(POP_FRONT fields value)
     if("${value}" STREQUAL "")
-      message(FATAL_ERROR "${where}: no ${field}")
+      bad_program_row("no ${field}")
     endif()
     set(program_${name}_${field} "${value}")
   endforeach()
+  set(edition ${program_${name}_edition})
+  if(NOT edition MATCHES "^[a-z][a-z0-9_]*$")
+    bad_program_row("an edition's name that is not lower-case letters, digits and _")
+  endif()
   if(NOT program_${name}_language MATCHES "^[0-9A-F][0-9A-F][0-9A-F][0-9A-F]$")
-    message(FATAL_ERROR "${where}: the language is not four hex digits in upper case")
+    bad_program_row("a language that is not four hex digits in upper case")
   endif()
   separate_arguments(program_${name}_man_pages UNIX_COMMAND "${program_${name}_man_pages}")
   foreach(page IN LISTS program_${name}_man_pages)
-    if(NOT page MATCHES "^([A-Za-z_@.]+/)?[a-z0-9_]+[.][1-9]$" OR NOT EXISTS ${PROJECT_SOURCE_DIR}/docs/man/${page})
-      message(FATAL_ERROR "${where}: no man page docs/man/${page}")
+    if(NOT page MATCHES "^([A-Za-z_@.]+/)?[a-z0-9_]+[.][1-9]$")
+      bad_program_row("a man page ${page} that is not [LANGUAGE/]NAME.SECTION")
     endif()
   endforeach()
-  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/packaging/windows/${program_${name}_guide})
-    message(FATAL_ERROR "${where}: no guide packaging/windows/${program_${name}_guide}")
-  endif()
+
+  require_program_file("entry" apps/${name}/main.cpp)
+  require_program_file("edition" editions/${edition}.cpp)
+  set(icon_map apps/resources/${name}.icon.txt)
+  set(make_icon "tools/make-icon ${icon_map}")
+  require_program_file("icon's pixel map" ${icon_map}
+    "Draw it as tools/make-icon describes, then make the icon from it with ${make_icon}.")
+  require_program_file("icon" apps/resources/${name}.ico
+    "Make it from its pixel map with ${make_icon}.")
+  require_program_file("guide" packaging/windows/${program_${name}_guide})
+  foreach(page IN LISTS program_${name}_man_pages)
+    require_program_file("man page" docs/man/${page})
+  endforeach()
   list(APPEND programs ${name})
-  list(APPEND program_editions ${program_${name}_edition})
+  list(APPEND program_editions ${edition})
 endforeach()
 list(REMOVE_DUPLICATES program_editions)
 if(NOT programs)
   message(FATAL_ERROR "${programs_file}: no program")
+endif()
+if(product_name STREQUAL "")
+  message(FATAL_ERROR "${programs_file}: no product name (a line `product = NAME`)")
 endif()

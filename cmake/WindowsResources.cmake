@@ -1,9 +1,10 @@
 # tallik_windows_resources(target LANGUAGE id DESCRIPTION text): gives a Windows
-# program its version information (the product name, the project's version
-# and the program's own description), its icon (apps/resources/<target>.ico,
-# made by tools/make-icon from its pixel map), all filed under the Windows
-# language id given, e.g. 0409, and its manifest (run as the invoking user;
-# made for Windows 7 to 11). Elsewhere it does nothing.
+# program its version information (the product name of programs.txt, the
+# project's version and the program's own description), its icon
+# (apps/resources/<target>.ico, made by tools/make-icon from its pixel map),
+# all filed under the Windows language id given, e.g. 0409, and its manifest
+# (run as the invoking user; made for Windows 7 to 11). Elsewhere it does
+# nothing.
 if(WIN32)
   enable_language(RC)
 endif()
@@ -24,7 +25,7 @@ function(tallik_windows_resources target)
   set(resource_icon ${PROJECT_SOURCE_DIR}/apps/resources/${target}.ico)
   set(resource_description ${arg_DESCRIPTION})
   set(resource_program ${target})
-  set(resource_product "tallik and cuentik")
+  set(resource_product "${product_name}")
   set(manifest ${PROJECT_SOURCE_DIR}/apps/resources/program.manifest)
   if(MSVC)
     # link.exe embeds a manifest of its own, and merges in the ones it is given.

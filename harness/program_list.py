@@ -1,15 +1,19 @@
-"""Reads programs.txt, the one list of the project's programs, for the tools
-that are not CMake: python3 harness/program_list.py [FIELD] prints that field
-of every row, one row a line (the program's name by default; man_pages are
-separated by spaces). CMake reads the same list in cmake/Programs.cmake, which
-checks each field; here a row needs only its six fields.
+"""programs.txt for the tools that are not CMake, as the configuration reads
+it: cmake/ProgramList.cmake reads and checks the list with the code that the
+configuration runs, and this module takes its JSON. So a row that stops the
+configuration fails here too, with the same message. CMAKE names the cmake to
+run (cmake on the path by default).
 """
 
 import dataclasses
+import json
+import os
 import pathlib
+import subprocess
 import sys
 
-LIST = pathlib.Path(__file__).resolve().parent.parent / "programs.txt"
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+READER = ROOT / "cmake" / "ProgramList.cmake"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -22,34 +26,43 @@ class Program:
     man_pages: tuple
 
 
-FIELDS = tuple(field.name for field in dataclasses.fields(Program))
+@dataclasses.dataclass(frozen=True)
+class Listing:
+    product: str
+    programs: list
 
 
-def read(path=LIST):
-    """The rows of the list at `path`, in its order; ValueError when a row
-    has not six fields, or there is none."""
-    programs = []
-    for number, line in enumerate(pathlib.Path(path).read_text(encoding="ascii").splitlines(), 1):
-        if not line.strip() or line.lstrip().startswith("#"):
-            continue
-        fields = [field.strip() for field in line.split("|")]
-        if len(fields) != len(FIELDS):
-            raise ValueError(f"{path}:{number}: {len(fields)} fields, not {len(FIELDS)}")
-        *named, man_pages = fields
-        programs.append(Program(*named, tuple(man_pages.split())))
-    if not programs:
-        raise ValueError(f"{path}: no program")
-    return programs
+class ProgramListError(ValueError):
+    """programs.txt has a bad row, or cannot be read; the message is CMake's."""
 
 
-def main(arguments):
-    field = arguments[0] if arguments else "name"
-    if len(arguments) > 1 or field not in FIELDS:
-        sys.exit(f"usage: program_list.py [{'|'.join(FIELDS)}]")
-    for program in read():
-        value = getattr(program, field)
-        print(" ".join(value) if isinstance(value, tuple) else value)
+def cmake():
+    """The cmake to run: CMAKE, or the one on the path."""
+    return os.environ.get("CMAKE", "cmake")
 
 
-if __name__ == "__main__":
-    main(sys.argv[1:])
+def listing(root=ROOT):
+    """The product's name and the programs, in the list's order, of
+    root/programs.txt, whose rows' files are looked for under `root`."""
+    run = subprocess.run([cmake(), f"-DSOURCE_DIR={root}", "-P", str(READER)],
+                         capture_output=True, text=True, check=False)
+    if run.returncode != 0:
+        raise ProgramListError(run.stderr.strip() or f"{READER} ended with status {run.returncode}")
+    parsed = json.loads(run.stdout)
+    programs = [Program(**{**row, "man_pages": tuple(row["man_pages"])})
+                for row in parsed["programs"]]
+    return Listing(parsed["product"], programs)
+
+
+def read(root=ROOT):
+    """The programs of root/programs.txt, in its order."""
+    return listing(root).programs
+
+
+def listing_or_exit():
+    """The listing of the project's programs.txt, or the end of the run,
+    with the reader's message, when it has a bad row."""
+    try:
+        return listing()
+    except ProgramListError as error:
+        sys.exit(str(error))

@@ -1,7 +1,9 @@
 """The package checks, tools/check-windows-zip and tools/check-deb, against
 packages made up here for a list of three programs: each fault that a
-missing or extra program, guide or man page makes is found, and a package
-that holds exactly the list's files passes."""
+missing or extra program, guide or man page, a text's line end or a file's
+mode makes is found, and a package that holds exactly the list's files, as
+they should be, passes. And tools/check-build-log finds the compiler's
+warnings in a package build's log, and only those."""
 
 import importlib.machinery
 import importlib.util
@@ -25,6 +27,7 @@ def load_tool(name):
 
 check_windows_zip = load_tool("check-windows-zip")
 check_deb = load_tool("check-deb")
+check_build_log = load_tool("check-build-log")
 
 PROGRAMS = [
     Program("tallik", "english", "0409", "English", "README.txt", ("tallik.1",)),
@@ -47,11 +50,13 @@ DEB_FILES = {
 }
 
 
-def made_zip(names, text=b"a line\r\n"):
-    """A ZIP that holds `names` in one folder, every file's bytes `text`."""
+def made_zip(names, texts=None):
+    """A ZIP that holds `names` in one folder, each file's bytes those that
+    `texts` maps it to, or else two lines ended in CR LF."""
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
         for name in names:
+            text = (texts or {}).get(name, b"a line\r\nanother line\r\n")
             archive.writestr(f"tallik-cuentik-1.0.0-windows-x86_64/{name}", text)
     return zipfile.ZipFile(io.BytesIO(buffer.getvalue()))
 
@@ -70,6 +75,22 @@ class WindowsZipCheckTest(unittest.TestCase):
         for name, files, faults in cases:
             with self.subTest(name):
                 self.assertEqual(check_windows_zip.faults_of(made_zip(files), PROGRAMS), faults)
+
+    def test_every_line_of_a_text_ends_in_cr_lf(self):
+        cases = [
+            ("a lone CR inside", b"a line\rthe same line\r\n"),
+            ("a lone CR at the end", b"a line\r\nthe last\r"),
+            ("a CR doubled before its LF", b"a line\r\r\n"),
+            ("a lone LF inside", b"a line\nanother\r\n"),
+            ("a lone LF at the end", b"a line\r\nthe last\n"),
+            ("no end on the last line", b"a line\r\nthe last"),
+        ]
+        for name, text in cases:
+            for guide in ("LEIAME.txt", "LICENSE"):
+                with self.subTest(name, text=guide):
+                    archive = made_zip(ZIP_FILES, {guide: text})
+                    self.assertEqual(check_windows_zip.faults_of(archive, PROGRAMS),
+                                     [f"{guide}: a line that does not end in CR LF"])
 
     def test_the_list_decides_what_is_lacking(self):
         two = PROGRAMS[:2]
@@ -96,12 +117,69 @@ class DebianPackageCheckTest(unittest.TestCase):
               "usr/share/man/man1/es/cuentik.1.gz": 0o644},
              ["lacks /usr/share/man/es/man1/cuentik.1.gz",
               "holds /usr/share/man/man1/es/cuentik.1.gz, which no program of programs.txt has"]),
-            ("a program that cannot run", {**DEB_FILES, "usr/bin/tallik": 0o644},
-             ["/usr/bin/tallik is not executable"]),
         ]
         for name, files, faults in cases:
             with self.subTest(name):
                 self.assertEqual(check_deb.faults_of(files, PROGRAMS), faults)
+
+    def test_programs_run_by_everyone_and_written_by_root_alone(self):
+        cases = [
+            ("usr/bin/tallik", 0o644, "0755"),
+            ("usr/bin/tallik", 0o744, "0755"),
+            ("usr/bin/cuentik", 0o754, "0755"),
+            ("usr/bin/contik", 0o775, "0755"),
+            ("usr/bin/contik", 0o4755, "0755"),
+            ("usr/share/man/es/man1/cuentik.1.gz", 0o755, "0644"),
+            ("usr/share/man/man1/tallik.1.gz", 0o664, "0644"),
+        ]
+        for path, mode, wanted in cases:
+            with self.subTest(path=path, mode=f"{mode:04o}"):
+                self.assertEqual(check_deb.faults_of({**DEB_FILES, path: mode}, PROGRAMS),
+                                 [f"/{path} has mode {mode:04o}, not {wanted}"])
+
+    def test_the_description_names_the_product(self):
+        product = "tallik and cuentik"
+        cases = [
+            ("named", "counting programs\n tallik and cuentik are two programs.", []),
+            ("named across a line's end", "counting programs\n tallik and\n cuentik are two.", []),
+            ("not substituted", "counting programs\n  are two small programs.",
+             ["its description does not name the product, tallik and cuentik"]),
+            ("named in part", "counting programs\n tallik and more",
+             ["its description does not name the product, tallik and cuentik"]),
+        ]
+        for name, description, faults in cases:
+            with self.subTest(name):
+                self.assertEqual(check_deb.description_faults(description, product), faults)
+
+
+class BuildLogCheckTest(unittest.TestCase):
+    def test_compiler_warnings_are_found_and_nothing_else(self):
+        cases = [
+            ("GCC's, at a place", "/build/src/platform/pause-posix.cpp:149:38: warning: ignoring "
+             "return value of 'ssize_t write(int, const void*, size_t)' [-Wunused-result]", True),
+            ("Clang's, at a place", "output/number_run.cpp:12:5: warning: unused variable 'x' "
+             "[-Wunused-variable]", True),
+            ("the compiler proper's", "cc1plus: warning: command-line option '-Wno-x' is valid "
+             "for C but not for C++", True),
+            ("a driver's", "x86_64-linux-gnu-g++-12: warning: argument unused during compilation",
+             True),
+            ("the linker's", "/usr/bin/ld: warning: libfoo.so.1, needed by bar, not found", True),
+            ("LTO's", "lto-wrapper: warning: using serial compilation of 2 LTRANS jobs", True),
+            ("a note under a warning", "/build/src/a.cpp:3:1: note: declared here", False),
+            ("an error", "/build/src/a.cpp:3:1: error: expected ';'", False),
+            ("make's own", "debian/rules:17: warning: overriding recipe for target 'binary'",
+             False),
+            ("dpkg's", "dpkg-gencontrol: warning: Depends field of package x: substitution "
+             "variable ${shlibs:Depends} used, but is not defined", False),
+            ("debhelper's", "dh_strip: warning: could not find the debug symbols", False),
+            ("CMake's", "CMake Warning (dev) at CMakeLists.txt:3 (project):", False),
+            ("an indented quote", "  149 | warning: (void)write(fd, &newline, 1);", False),
+            ("a test's name", "12/40 Test #12: unit.warning: no Passed 0.01 sec", False),
+        ]
+        for name, line, found in cases:
+            with self.subTest(name):
+                log = ["a line before", line, "a line after"]
+                self.assertEqual(check_build_log.warnings_of(log), [line] if found else [])
 
 
 if __name__ == "__main__":
