@@ -47,7 +47,7 @@ TEST(WaitUntilReady, GoesOnWaitingAfterASignal)
     ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        static_cast<void>(::read(ends[0], filler, sizeof filler));
+        [[maybe_unused]] const ssize_t got = ::read(ends[0], filler, sizeof filler);
     });
     ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
     itimerval in_a_moment = {};
