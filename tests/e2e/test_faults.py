@@ -353,24 +353,16 @@ SLOW_SINKS = {
 }
 
 
-# The runs that console.run does not make: to a reader that goes away, stopped
-# and continued as they go, and with input in parts whose last is held back.
+# The runs that console.run does not make: stopped and continued as they go,
+# and with input in parts whose last is held back.
 
 
 def run_to_sink(edition, stdin=b"", *, case, expected_size, take_output=None, **keywords):
     """console.run(), or, given take_output, a run whose output is handed to
     it chunk by chunk instead of kept; once it gives True the reader goes
     away, closing its end of the pipe."""
-    if take_output is None:
-        return console.run(edition, stdin, case=case, expected_size=expected_size, **keywords)
-    with console.Running(console.describe(edition, case, stdin), console.command(edition),
-                         expected_size=expected_size) as running:
-        running.send(stdin)
-        while running.busy:
-            chunk = running.step()
-            if chunk and take_output(chunk):
-                running.close_output()
-        return running.finish()
+    return console.run(edition, stdin, case=case, expected_size=expected_size,
+                       take_output=take_output, **keywords)
 
 
 def run_stopped_and_continued(edition, stdin, *, case, expected_size, stdout):
@@ -390,17 +382,13 @@ def run_in_parts(edition, parts, *, case, expected_size, before_last_part):
     def once():
         with console.Running(where, console.command(edition),
                              expected_size=expected_size) as running:
-            output = bytearray()
             for part in parts[:-1]:
                 running.send(part, last=False)
                 while running.pending:
-                    output += running.step()
+                    running.step()
             while running.busy and not before_last_part(running.process):
-                output += running.step(0.02)
-            running.send(parts[-1])
-            while running.busy:
-                output += running.step()
-            return running.finish(output)
+                running.step(0.02)
+            return running.to_the_end(parts[-1])
 
     return console.until_started(where, once)
 

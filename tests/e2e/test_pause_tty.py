@@ -9,126 +9,17 @@ SIGTTOU, and a reader that leaves ends the run without a key."""
 import errno
 import fcntl
 import os
-import select
 import signal
-import subprocess
-import sys
 import tempfile
 import termios
 import time
 import unittest
 
 import console
-from console import CC, EDITIONS, LFLAG
+from console import CC, EDITIONS, LFLAG, REPORT_SECONDS, ForegroundJob, Terminal, on_screen
 
-
-def on_screen(data):
-    """What the terminal shows for program output: the tty turns LF into CR LF."""
-    return data.replace(b"\n", b"\r\n")
-
-
-class Terminal:
-    """An edition running with a new pseudo-terminal as its controlling tty."""
-
-    def __init__(self, edition, command_line=None, nonblocking=False, **popen_args):
-        self.master, self.slave = os.openpty()
-        self.settings_before = termios.tcgetattr(self.slave)
-        # Shared with the program's standard input, as a parent with an event
-        # loop leaves it.
-        os.set_blocking(self.slave, not nonblocking)
-        self.process = console.start_at_terminal(command_line or console.command(edition),
-                                                 self.slave, stderr=subprocess.PIPE, **popen_args)
-        self.screen = b""
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def read_until(self, text, timeout=10):
-        self.screen = console.read_until(
-            self.master, self.screen, lambda screen: screen.endswith(text), timeout
-        )
-        return self.screen
-
-    def rest_of_screen(self):
-        """What the terminal shows after the process has ended."""
-        while select.select([self.master], [], [], 0.1)[0]:
-            self.screen += os.read(self.master, 65536)
-        return self.screen
-
-    def settings(self):
-        return termios.tcgetattr(self.slave)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-        self.process.stderr.close()
-        os.close(self.master)
-        os.close(self.slave)
-
-
-JOB_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
-
-# How long a report of the job may take, and how long the pause is watched to
-# show that it goes on waiting.
-REPORT_SECONDS = 10
+# How long the pause is watched to show that it goes on waiting.
 STILL_WAITING_SECONDS = 0.3
-
-
-class ForegroundJob(Terminal):
-    """An edition run at a new pseudo-terminal as a shell runs a foreground
-    job (see foreground_job.py), started with the signals `ignored` ignored.
-    `self.process` is the job's parent; `self.pid` is the edition's."""
-
-    def __init__(self, edition, ignored=(), **terminal_args):
-        reports, report = os.pipe()
-        try:
-            super().__init__(edition, [sys.executable, JOB_SCRIPT, str(report),
-                                       ",".join(ignored) or "-", *console.command(edition)],
-                             pass_fds=(report,), **terminal_args)
-        finally:
-            os.close(report)
-        self.reports = reports
-        # What was read past the last report taken: two reports can come in one read.
-        self.unread = b""
-        self.ended = False
-        started = self.next_report(REPORT_SECONDS)
-        if not started.startswith("started "):
-            raise AssertionError(f"the job did not start: {started!r}")
-        self.pid = int(started.split()[1])
-
-    def next_report(self, timeout):
-        """The job's next report, or "" when none comes within `timeout` s."""
-        self.unread = console.read_until(self.reports, self.unread,
-                                         lambda data: b"\n" in data, timeout)
-        line, newline, self.unread = self.unread.partition(b"\n")
-        if not newline:
-            self.unread = line
-            return ""
-        text = line.decode()
-        self.ended = self.ended or text.startswith("ended ")
-        return text
-
-    def signal(self, number):
-        # Safe from a reused pid: its parent reaps it only once it has ended.
-        if not self.ended:
-            os.kill(self.pid, number)
-
-    def to_background(self):
-        """Takes the terminal from the stopped job, as a shell's bg does."""
-        os.kill(self.process.pid, signal.SIGUSR1)
-        return self.next_report(REPORT_SECONDS)
-
-    def next_change(self):
-        """The job's next report other than "continued"."""
-        while (report := self.next_report(REPORT_SECONDS)) == "continued":
-            pass
-        return report
-
-    def close(self):
-        self.signal(signal.SIGKILL)
-        super().close()
-        os.close(self.reports)
 
 
 def single_key(settings):
