@@ -38,7 +38,7 @@ class PipeSizeTest(unittest.TestCase):
     def start_at_the_menu(self, edition, expected_size):
         """Starts `edition` and gives it, a console.Running, once it waits at
         the menu with its prompt out, and the size of its output pipe then."""
-        running = console.Running(console.describe(edition, "program 6 to a million"),
+        running = console.Running(console.describe(edition, "output to a pipe"),
                                   console.command(edition), expected_size=expected_size)
         self.addCleanup(running.close)
         running.wait_for(lambda: len(running.output) >= len(edition.menu_prompt),
@@ -65,6 +65,10 @@ class PipeSizeTest(unittest.TestCase):
                 expected = console.expected_output(edition,
                                                    [MENU, NUMBER, *range(1, LAST + 1), END])
                 running, pipe_size = self.start_at_the_menu(edition, len(expected))
+                # The pipe's due size, where this user may grow one to 1 MiB:
+                # a pipe grown short of it must not pass here either.
+                if may_grow_a_pipe_to(LARGEST):
+                    pipe_size = LARGEST
                 result = running.to_the_end(b"6\n%d\n" % LAST)
                 self.assertEqual(result.stdout, expected)
                 self.assertEqual((result.stderr, result.status), (b"", 0))
