@@ -165,18 +165,16 @@ class Running:
         self.deadline = None if timeout is None else time.monotonic() + timeout
         self.last_output = time.monotonic()
         self.output, self.errors = bytearray(), bytearray()
-        output_fd = self.master if terminal else (
+        self.output_fd = self.master if terminal else (
             self.process.stdout.fileno() if stdout is None else None)
-        self.output_fd = output_fd
+        # Each stream read here: the most it may bring (None: no bound), and its name.
         self.limits = {}
         if stderr is None:
             self.limits[self.process.stderr.fileno()] = (STDERR_LIMIT, "standard error")
-        if output_fd is not None:
-            if expected_size is None:
-                output_limit = None
-            else:
-                output_limit = (expected_size + overrun) * (2 if PLATFORM == "wine" else 1)
-            self.limits[output_fd] = (output_limit, "standard output")
+        if self.output_fd is not None:
+            most = None if expected_size is None else (
+                (expected_size + overrun) * (2 if PLATFORM == "wine" else 1))
+            self.limits[self.output_fd] = (most, "standard output")
         self.written = dict.fromkeys(self.limits, 0)
         self.open_streams = set(self.limits)
         # The input still to go, and whether standard input closes after it.
