@@ -9,9 +9,7 @@ terminal emulator, so that what a user would see can be compared as plain text.
 
 import fcntl
 import os
-import select
 import struct
-import subprocess
 import sys
 import tempfile
 import termios
@@ -25,7 +23,7 @@ except ImportError:
     sys.path.append("/usr/lib/python3/dist-packages")
     import pyte
 
-from terminal import LFLAG, start_at_terminal
+from running import LFLAG, Running
 
 ROWS, COLUMNS = 25, 80
 ENTER = b"\r"  # what a terminal sends for the Enter key
@@ -60,37 +58,33 @@ class Screen:
         return "\n".join(lines)
 
 
-class Session:
+class Session(Running):
     """A command run with a new pseudo-terminal as its controlling tty, all of
-    its output kept. Standard error goes to a file: Wine's own processes may
-    hold a pipe open long after the program has ended."""
+    its output kept and drawn on a Screen. Standard error goes to a file: Wine's
+    own processes may hold a pipe open long after the program has ended. The
+    slave end is left to the program, so the terminal's output ends once no
+    process holds it."""
 
     def __init__(self, command, env=None, rows=ROWS, columns=COLUMNS):
-        self.master, slave = os.openpty()
+        master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-        self.errors = tempfile.TemporaryFile()
-        self.output = bytearray()
+        self.errors_file = tempfile.TemporaryFile()
         self.screen = Screen(rows, columns)
         self.drawn = 0
         try:
-            self.process = start_at_terminal(command, slave, stderr=self.errors, env=env)
-        finally:
-            os.close(slave)
-
-    def type(self, keys):
-        os.write(self.master, keys)
+            super().__init__(" ".join(command), command, terminal=(master, slave), timeout=None,
+                             stderr=self.errors_file, env=env)
+        except BaseException:
+            self.errors_file.close()
+            raise
+        os.close(self.slave)
+        self.slave = None
 
     def read(self, timeout):
         """Keeps what arrives within `timeout` seconds; False once the terminal
         has nothing more to give."""
-        if not select.select([self.master], [], [], timeout)[0]:
-            return True
-        try:
-            chunk = os.read(self.master, 1 << 20)
-        except OSError:  # EIO: every process on the terminal has gone
-            return False
-        self.output += chunk
-        return bool(chunk)
+        self.step(timeout)
+        return bool(self.open_streams)
 
     def text(self):
         """What the screen shows now."""
@@ -124,40 +118,25 @@ class Session:
     def wait_for_keyboard(self, timeout):
         """Reads until the console reads keys: Wine's conhost turns the tty's
         line editing off at the first read, and keys typed before that may be
-        lost. False when `timeout` seconds pass first."""
-        deadline = time.monotonic() + timeout
-        while termios.tcgetattr(self.master)[LFLAG] & termios.ICANON:
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                return False
-            self.read(0.005)
-        return True
+        lost. False when `timeout` seconds pass first, or the process ends."""
+        def reading():
+            return not termios.tcgetattr(self.master)[LFLAG] & termios.ICANON
 
-    def settle(self, quiet):
-        """Reads until nothing has arrived for `quiet` seconds."""
-        while True:
-            before = len(self.output)
-            if not self.read(quiet) or len(self.output) == before:
-                return
+        self.wait_for(lambda: reading() or self.process.poll() is not None, timeout, poll=0.005)
+        return reading()
 
     def drain_until_exit(self, timeout):
         """Reads everything until the process ends; its exit status, or None
         when it is still running after `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        while self.process.poll() is None and time.monotonic() < deadline:
-            if not self.read(min(0.1, max(0.0, deadline - time.monotonic()))):
-                break
-        try:
-            return self.process.wait(max(0.0, deadline - time.monotonic()))
-        except subprocess.TimeoutExpired:
-            return None
+        return self.process.returncode if self.ends_within(timeout) else None
 
     def stderr(self):
-        self.errors.seek(0)
-        return self.errors.read()
+        self.errors_file.seek(0)
+        return self.errors_file.read()
+
+    def error_output(self):
+        return self.stderr()
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        os.close(self.master)
-        self.errors.close()
+        super().close()
+        self.errors_file.close()

@@ -6,6 +6,7 @@ and one line on standard error. Output that is slow to be taken, or left
 non-blocking by the parent, arrives whole."""
 
 import contextlib
+import dataclasses
 import errno
 import os
 import sys
@@ -55,10 +56,10 @@ def through_shell(edition, redirection):
     return ["/bin/sh", "-c", f'exec "$@" {redirection}', "sh", *console.command(edition)]
 
 
-def through_nul(edition):
-    """The edition started by Wine's cmd with its standard output on NUL, the
-    Windows null device, as cmd opens it."""
-    return ["wine", "cmd", "/c", console.windows_path(edition.binary), ">NUL"]
+def through_cmd(edition, redirection):
+    """The edition started by Wine's cmd with one of its descriptors
+    redirected, as cmd opens it."""
+    return ["wine", "cmd", "/c", console.windows_path(edition.binary), redirection]
 
 
 # The file-size limit of the sink that has one: below what the long runs write
@@ -106,14 +107,83 @@ def first_lines(data, count):
 
 
 class LeavingReader:
-    """A pipe reader that closes its end after the first few lines."""
+    """A pipe reader that closes its end after the first `lines` lines."""
 
-    def __init__(self):
-        self.seen = b""
+    def __init__(self, lines):
+        self.lines, self.seen = lines, b""
 
     def take(self, chunk):
-        self.seen = first_lines(self.seen + chunk, LINES_READ)
-        return self.seen.count(b"\n") == LINES_READ
+        self.seen = first_lines(self.seen + chunk, self.lines)
+        return self.seen.count(b"\n") == self.lines
+
+
+@dataclasses.dataclass(frozen=True)
+class Sink:
+    """Where standard output goes, for a row of the sink table."""
+
+    name: str
+    # The error that ends the runs there; None for none, as for a reader
+    # that leaves, which is no fault.
+    error: int | None = None
+    # A redirection of standard output by sh, or, with by_cmd, by Wine's cmd.
+    redirection: str | None = None
+    by_cmd: bool = False
+    # A device that standard output is opened on.
+    device: str | None = None
+    # A file of its own, under this file-size limit.
+    file_size_limit: int | None = None
+    # The write call that the disk refuses, the one time it is full.
+    full_at_write: int | None = None
+    # The pipe's reader leaves after this many lines.
+    lines_read: int | None = None
+
+
+# The sinks of both platforms.
+SINKS = [
+    Sink("closed", errno.EBADF, redirection=">&-"),
+    Sink(f"a pipe whose reader leaves after {LINES_READ} lines", lines_read=LINES_READ),
+]
+# Windows has no full device. Its null device takes every write, so only the
+# inputs that end by themselves go there; it is opened by cmd, whose own
+# costs and not the program's the bounds would measure, so they are not
+# looked at.
+WINE_SINKS = [Sink("NUL", redirection=">NUL", by_cmd=True)]
+POSIX_SINKS = [
+    Sink("/dev/full", errno.ENOSPC, device="/dev/full"),
+    Sink(f"a file-size limit of {FILE_SIZE_LIMIT} bytes", errno.EFBIG,
+         file_size_limit=FILE_SIZE_LIMIT),
+    # The file's limit only stops a run that went on writing.
+    Sink(f"a disk full at write {FULL_AT_WRITE} only", errno.ENOSPC,
+         file_size_limit=FILE_SIZE_BOUND, full_at_write=FULL_AT_WRITE),
+]
+# The baseline's: a pipe that keeps all it is given.
+PIPE = Sink("a pipe")
+
+
+def run_to_sink(edition, stdin, *, case, sink, expected_size):
+    """Runs `edition` with its standard output on `sink`: its Result, and
+    what the sink kept, the lines that the pipe's reader took before it left
+    or all that its file holds; None for other sinks."""
+    keywords, reader, file = {}, None, None
+    with contextlib.ExitStack() as opened:
+        if sink.redirection is not None:
+            start = through_cmd if sink.by_cmd else through_shell
+            keywords["argv"] = start(edition, sink.redirection)
+        if sink.device is not None:
+            keywords["stdout"] = opened.enter_context(open(sink.device, "wb"))
+        if sink.file_size_limit is not None:
+            file = opened.enter_context(tempfile.TemporaryFile())
+            keywords.update(argv=under_file_size_limit(edition, sink.file_size_limit),
+                            stdout=file)
+        if sink.full_at_write is not None:
+            keywords["env"] = console.full_at_write(sink.full_at_write)
+        if sink.lines_read is not None:
+            reader = LeavingReader(sink.lines_read)
+            keywords["take_output"] = reader.take
+        result = console.run(edition, stdin, case=case, expected_size=expected_size, **keywords)
+        if file is not None:
+            return result, os.pread(file.fileno(), FILE_SIZE_BOUND, 0)
+    return result, reader and reader.seen
 
 
 class OutputFaultTest(unittest.TestCase):
@@ -121,59 +191,27 @@ class OutputFaultTest(unittest.TestCase):
     on counting."""
 
     def test_sinks_that_fail(self):
-        pipe = f"a pipe whose reader leaves after {LINES_READ} lines"
-        limit = f"a file-size limit of {FILE_SIZE_LIMIT} bytes"
-        full_once_sink = f"a disk full at write {FULL_AT_WRITE} only"
-        # Each sink: how its runs start, and the error that ends them, None
-        # for a reader that leaves, which is no fault.
-        sinks = {
-            "closed": (lambda edition, reader: dict(argv=through_shell(edition, ">&-")),
-                       errno.EBADF),
-            pipe: (lambda edition, reader: dict(take_output=reader.take), None),
-        }
-        if console.PLATFORM == "wine":
-            # Windows has no full device. Its null device takes every write,
-            # so only the inputs that end by themselves go there; it is opened
-            # by cmd, whose own costs and not the program's the bounds would
-            # measure, so they are not looked at.
-            sinks["NUL"] = (lambda edition, reader: dict(argv=through_nul(edition)), None)
-        else:
-            sinks["/dev/full"] = (lambda edition, reader: dict(stdout=full), errno.ENOSPC)
-            sinks[limit] = (lambda edition, reader: dict(
-                argv=under_file_size_limit(edition, FILE_SIZE_LIMIT), stdout=files[edition, reader]),
-                errno.EFBIG)
-            sinks[full_once_sink] = (lambda edition, reader: dict(
-                argv=under_file_size_limit(edition, FILE_SIZE_BOUND),
-                env=console.full_at_write(FULL_AT_WRITE),
-                stdout=files[edition, reader]), errno.ENOSPC)
-        # Each row's last item is its reader for the pipe, and for every other
-        # sink a token of its own, which names the row's file.
-        rows = [(edition, sink, stdin, pieces, LeavingReader() if sink == pipe else object())
+        sinks = SINKS + (WINE_SINKS if console.PLATFORM == "wine" else POSIX_SINKS)
+        rows = [(edition, sink, stdin, pieces)
                 for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS
-                if sink != "NUL" or END in pieces]
-        baselines = [dict(edition=edition, stdin=BASELINE_STDIN, case="only the menu",
+                if not sink.by_cmd or END in pieces]
+        baselines = [dict(edition=edition, stdin=BASELINE_STDIN, case="only the menu", sink=PIPE,
                           expected_size=len(edition.menu_prompt))
                      for edition in EDITIONS for _ in range(BASELINE_RUNS)
                      if console.PLATFORM == "wine"]
-        with contextlib.ExitStack() as opened:
-            full = opened.enter_context(open("/dev/full", "wb")) if "/dev/full" in sinks else None
-            # A file of its own for each run whose output is kept on a disk.
-            files = {(edition, reader): opened.enter_context(tempfile.TemporaryFile())
-                     for edition, sink, _, _, reader in rows if sink in (limit, full_once_sink)}
-            results = console.run_table(
-                # The reader leaves after a read or a few of them.
-                [dict(edition=edition, stdin=stdin, case=f"standard output {sink}",
-                      expected_size=1 << 20, **sinks[sink][0](edition, reader))
-                 for edition, sink, stdin, _, reader in rows] + baselines, start=run_to_sink)
-            kept = {key: os.pread(file.fileno(), FILE_SIZE_BOUND, 0) for key, file in files.items()}
+        results = console.run_table(
+            # The reader leaves after a read or a few of them.
+            [dict(edition=edition, stdin=stdin, case=f"standard output {sink.name}", sink=sink,
+                  expected_size=1 << 20)
+             for edition, sink, stdin, _ in rows] + baselines, start=run_to_sink)
         cpu_seconds, write_calls = bounds(
-            [console.outcome(result) for result in results[len(rows):]])
-        for (edition, sink, stdin, pieces, reader), result in zip(rows, results):
-            with self.subTest(edition=edition.name, stdout=sink, stdin=stdin):
-                result = console.outcome(result)
+            [console.outcome(result)[0] for result in results[len(rows):]])
+        for (edition, sink, stdin, pieces), result in zip(rows, results):
+            with self.subTest(edition=edition.name, stdout=sink.name, stdin=stdin):
+                result, kept = console.outcome(result)
                 expected = console.expected_output(edition, pieces)
-                error = sinks[sink][1]
-                if sink == limit and len(expected) < FILE_SIZE_LIMIT:
+                error = sink.error
+                if error == errno.EFBIG and len(expected) < sink.file_size_limit:
                     error = None  # the whole run fits under the limit
                 if error is None:
                     self.assertEqual((result.stderr, result.status), (b"", 0))
@@ -184,22 +222,22 @@ class OutputFaultTest(unittest.TestCase):
                     else:
                         self.assertRegex(result.stderr, line)
                     self.assertEqual(result.status, 1)
-                if sink == "NUL":
+                if sink.by_cmd:
                     continue
                 self.assertLess(result.cpu_seconds, cpu_seconds,
                                 "went on counting after its output failed")
                 self.assertIsNotNone(result.write_calls)
                 self.assertLess(result.write_calls, write_calls,
                                 "went on writing after its output failed")
-                if sink == pipe:
-                    self.assertEqual(console.to_console_text(reader.seen),
-                                     first_lines(expected, LINES_READ))
-                elif sink == limit:
-                    # All that the limit let in, and a correct prefix.
-                    self.assertEqual(kept[edition, reader], expected[:FILE_SIZE_LIMIT])
-                elif sink == full_once_sink:
+                if sink.lines_read is not None:
+                    self.assertEqual(console.to_console_text(kept),
+                                     first_lines(expected, sink.lines_read))
+                elif sink.full_at_write is not None:
                     # What came before the refused write, and nothing after it.
-                    self.assertEqual(kept[edition, reader], edition.menu_prompt)
+                    self.assertEqual(kept, edition.menu_prompt)
+                elif sink.file_size_limit is not None:
+                    # All that the limit let in, and a correct prefix.
+                    self.assertEqual(kept, expected[:sink.file_size_limit])
 
     def test_closed_error_output(self):
         rows = [(edition, stdin, console.expected_output(edition, pieces))
@@ -353,24 +391,8 @@ SLOW_SINKS = {
 }
 
 
-# The runs that console.run does not make: to a reader that goes away, stopped
-# and continued as they go, and with input in parts whose last is held back.
-
-
-def run_to_sink(edition, stdin=b"", *, case, expected_size, take_output=None, **keywords):
-    """console.run(), or, given take_output, a run whose output is handed to
-    it chunk by chunk instead of kept; once it gives True the reader goes
-    away, closing its end of the pipe."""
-    if take_output is None:
-        return console.run(edition, stdin, case=case, expected_size=expected_size, **keywords)
-    with console.Running(console.describe(edition, case, stdin), console.command(edition),
-                         expected_size=expected_size) as running:
-        running.send(stdin)
-        while running.busy:
-            chunk = running.step()
-            if chunk and take_output(chunk):
-                running.close_output()
-        return running.finish()
+# The runs that console.run does not make: stopped and continued as they go,
+# and with input in parts whose last is held back.
 
 
 def run_stopped_and_continued(edition, stdin, *, case, expected_size, stdout):
@@ -390,17 +412,13 @@ def run_in_parts(edition, parts, *, case, expected_size, before_last_part):
     def once():
         with console.Running(where, console.command(edition),
                              expected_size=expected_size) as running:
-            output = bytearray()
             for part in parts[:-1]:
                 running.send(part, last=False)
                 while running.pending:
-                    output += running.step()
+                    running.step()
             while running.busy and not before_last_part(running.process):
-                output += running.step(0.02)
-            running.send(parts[-1])
-            while running.busy:
-                output += running.step()
-            return running.finish(output)
+                running.step(0.02)
+            return running.to_the_end(parts[-1])
 
     return console.until_started(where, once)
 

@@ -11,7 +11,6 @@ import fcntl
 import multiprocessing
 import os
 import subprocess
-import time
 import unittest
 
 import console
@@ -113,9 +112,9 @@ class ExpectedRun:
 class StreamCheck:
     """Holds a run's output, chunk by chunk as it comes, against an
     ExpectedRun whose numbers the generator writes as they are needed, so that
-    no more than a chunk or two of either is held. Its take() is
-    run_streaming's take_output: at the first difference it notes where, and
-    the reader goes away."""
+    no more than a chunk or two of either is held. Its take() is the run's
+    take_output: at the first difference it notes where, and the reader goes
+    away."""
 
     # Room for a chunk of the run's output, and what a read of the
     # generator's pipe brings beyond it.
@@ -207,31 +206,6 @@ def expected_full_run(edition, case):
                        console.expected_output(edition, [END]))
 
 
-def run_streaming(edition, stdin, *, case, expected_size, take_output):
-    """Runs an edition to its end with `stdin` as all of its input, handing
-    each chunk of its output to take_output instead of keeping it; once that
-    gives True, the reader goes away. Gives its Result, with no output, or
-    raises RunStopped once it has written FULL_RUN_OVERRUN bytes past
-    `expected_size`, run for FULL_RUN_SECONDS, or written nothing for
-    SILENT_SECONDS."""
-    with console.Running(console.describe(edition, case, stdin), console.command(edition),
-                         expected_size=expected_size, timeout=FULL_RUN_SECONDS,
-                         overrun=FULL_RUN_OVERRUN) as running:
-        running.send(stdin)
-        last_output = time.monotonic()
-        while running.busy:
-            quiet = time.monotonic() - last_output
-            if quiet > SILENT_SECONDS:
-                raise console.RunStopped(f"{running.where}: wrote nothing for {SILENT_SECONDS} s",
-                                         hung=True)
-            chunk = running.step(SILENT_SECONDS - quiet + 0.01)
-            if chunk:
-                last_output = time.monotonic()
-                if take_output(chunk):
-                    running.close_output()
-        return running.finish()
-
-
 def run_full(edition_index, case):
     """One of FULL_RUNS, to its end, held against the generator: its Result
     and (first difference or None, generator status), or the RunStopped that
@@ -242,8 +216,12 @@ def run_full(edition_index, case):
     expected = expected_full_run(edition, case)
     check = StreamCheck(expected)
     try:
-        result = run_streaming(edition, stdin, case=case, expected_size=expected.size,
-                               take_output=check.take)
+        # Each chunk is handed to the check, not kept; the run is stopped once
+        # it has written FULL_RUN_OVERRUN bytes past its size, run for
+        # FULL_RUN_SECONDS, or written nothing for SILENT_SECONDS.
+        result = console.run_once(edition, stdin, case=case, expected_size=expected.size,
+                                  timeout=FULL_RUN_SECONDS, overrun=FULL_RUN_OVERRUN,
+                                  silence=SILENT_SECONDS, take_output=check.take)
     except console.RunStopped as stop:
         check.close()
         return stop

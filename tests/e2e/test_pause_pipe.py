@@ -5,7 +5,6 @@ non-blocking is waited on the same way."""
 
 import fcntl
 import os
-import subprocess
 import time
 import unittest
 
@@ -74,72 +73,45 @@ def nonblocking_input():
 
 
 class OpenPipe:
-    """A running edition whose standard input stays open until closed."""
+    """A running edition (a console.Running) whose standard input stays open
+    until closed, and which is read as the tests compare its output."""
 
     def __init__(self, edition, stdin, preexec_fn=None):
-        self.process = subprocess.Popen(
-            console.command(edition),
-            stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            preexec_fn=preexec_fn,
-        )
-        self.output = b""
-        self.process.stdin.write(stdin)
-        self.process.stdin.flush()
+        self.running = console.Running(console.describe(edition, "pause", stdin),
+                                       console.command(edition), preexec_fn=preexec_fn)
+        self.process = self.running.process
+        self.running.send(stdin, last=False)
+
+    def text(self):
+        return console.to_console_text(bytes(self.running.output))
 
     def read_until(self, text, timeout=OUTPUT_WITHIN):
         """Collects standard output until it ends with `text` or the time runs out."""
-        self.output = console.read_until(
-            self.process.stdout.fileno(),
-            self.output,
-            lambda output: console.to_console_text(output).endswith(text),
-            timeout,
-        )
-        return console.to_console_text(self.output)
+        self.running.wait_for(lambda: self.text().endswith(text), timeout)
+        return self.text()
 
     def first_sight(self):
         """Waits for the first output, or for the run to end first; what it saw."""
-        self.output = console.read_until(self.process.stdout.fileno(), self.output,
-                                         len, OUTPUT_WITHIN)
-        if self.output or not self.ends_soon():
-            return wine_starts.Seen(bool(self.output), self.process.poll(), b"")
-        # Bounded: a process of Wine's own may still hold the pipe.
-        stderr = console.read_until(self.process.stderr.fileno(), b"", lambda _: False, 1)
-        return wine_starts.Seen(False, self.process.returncode, stderr)
+        return self.running.first_sight(OUTPUT_WITHIN)
 
     def ends_after(self, text):
         """True when the run ends soon after writing at least `text`, as a run
         with no pause does; False when it goes on waiting."""
-        self.output = console.read_until(
-            self.process.stdout.fileno(),
-            self.output,
-            lambda output: len(console.to_console_text(output)) >= len(text),
-            OUTPUT_WITHIN,
-        )
+        self.running.wait_for(lambda: len(self.text()) >= len(text), OUTPUT_WITHIN)
         return self.ends_soon()
 
     def ends_soon(self):
         """True when the run ends within ENDS_WITHIN seconds."""
-        try:
-            self.process.wait(ENDS_WITHIN)
-        except subprocess.TimeoutExpired:
-            return False
-        return True
+        return self.running.ends_within(ENDS_WITHIN)
 
     def finish(self):
         """Everything of a run that has ended: standard output and error, and status."""
-        self.process.stdin.close()
-        self.output += self.process.stdout.read()
-        stderr = self.process.stderr.read()
-        return console.to_console_text(self.output), stderr, self.process.wait()
+        self.running.close_input()
+        result = self.running.finish()
+        return result.stdout, result.stderr, result.status
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
-            stream.close()
+        self.running.close()
 
 
 class PauseOnAPipeTest(unittest.TestCase):

@@ -3,15 +3,12 @@ at a terminal: the menu's, program 6's and both of program 7's. Each is seen
 while the program sleeps in its read of standard input, with its answer not
 yet given, and nothing past the prompt is written."""
 
-import os
 import platform
 import time
 import unittest
 
 import console
-from console import EDITIONS, END, HIGHER, LOWER, MENU, NUMBER, pending_bytes
-from test_pause_pipe import OpenPipe
-from test_pause_tty import Terminal, on_screen
+from console import EDITIONS, END, HIGHER, LOWER, MENU, NUMBER, Terminal, on_screen, pending_bytes
 
 # Each dialogue: the answers, typed one at a time, each with the pieces of
 # output due after it, up to the prompt that then waits; then the last answer
@@ -57,27 +54,21 @@ def wait_for_the_read(process, input_fd):
     return False
 
 
-def read_what_waits(fd):
-    """All that waits unread on `fd`, without waiting for more."""
-    data = b""
-    while pending_bytes(fd):
-        data += os.read(fd, pending_bytes(fd))
-    return data
-
-
 class OnAPipe:
     """A dialogue with standard input and output on pipes. A write to a pipe
     is there to read once it returns, so all the output before a read is out
     once the process is seen waiting in it."""
 
     def __init__(self, test, edition):
-        self.pipe = OpenPipe(edition, b"")
-        test.addCleanup(self.pipe.close)
-        self.process = self.pipe.process
+        self.running = console.Running(console.describe(edition, "prompts"),
+                                       console.command(edition))
+        test.addCleanup(self.running.close)
+        self.process = self.running.process
 
     def type(self, answer):
-        self.process.stdin.write(answer)
-        self.process.stdin.flush()
+        # All in the pipe before the read that takes it is looked for.
+        self.running.send(answer, last=False)
+        self.running.wait_for(lambda: not self.running.pending, READ_WITHIN)
 
     def shown(self, answer, output):
         """What the reader sees after `answer` is typed and `output` written."""
@@ -87,15 +78,16 @@ class OnAPipe:
         """Whether the process is waiting in a read of its input, and what it
         has written then; `shown` is what it should have."""
         waiting = wait_for_the_read(self.process, self.process.stdin.fileno())
-        self.pipe.output += read_what_waits(self.process.stdout.fileno())
-        return waiting, self.pipe.output
+        self.running.settle(0)  # all that waits, without waiting for more
+        return waiting, bytes(self.running.output)
 
     def finish(self, expected):
         """Ends the dialogue after its last answer: what it wrote in all, what
         it should have, and its standard error and status."""
         # The pause, where there is one, reads the end of the input.
-        stdout, stderr, status = self.pipe.finish()
-        return stdout, expected, (stderr, status)
+        self.running.close_input()
+        result = self.running.finish()
+        return result.stdout, expected, (result.stderr, result.status)
 
 
 class AtATerminal:
@@ -116,10 +108,9 @@ class AtATerminal:
         return on_screen(answer + output)
 
     def wait_for_the_prompt(self, shown):
-        screen = console.read_until(self.terminal.master, self.terminal.screen,
-                                    lambda screen: len(screen) >= len(shown), READ_WITHIN)
+        self.terminal.wait_for(lambda: len(self.terminal.output) >= len(shown), READ_WITHIN)
         waiting = wait_for_the_read(self.process, self.terminal.slave)
-        self.terminal.screen = screen + read_what_waits(self.terminal.master)
+        self.terminal.settle(0)
         return waiting, self.terminal.screen
 
     def finish(self, expected):

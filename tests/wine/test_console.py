@@ -66,15 +66,7 @@ def screen_text(edition, pieces):
 def first_sight(session):
     """Waits for the first text on the screen, or for the session to end
     first, as when Wine fails to start the program; what it saw."""
-    deadline = time.monotonic() + SHOW_TIMEOUT
-    ended = False
-    while not session.text() and not ended and time.monotonic() < deadline:
-        ended = not session.read(0.1) or session.process.poll() is not None
-    if not ended:
-        return wine_starts.Seen(bool(session.text()), None, b"")
-    session.settle(0.3)  # what it wrote last may still be on its way
-    status = session.drain_until_exit(EXIT_TIMEOUT)
-    return wine_starts.Seen(bool(session.text()), status, session.stderr())
+    return session.first_sight(SHOW_TIMEOUT, shown=session.text)
 
 
 class AtAConsoleTest(unittest.TestCase):
