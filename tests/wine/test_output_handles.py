@@ -56,13 +56,8 @@ def run_to_reader(edition, stdin, *, case, expected_size, input_waits, argv):
 
     def once():
         with console.Running(where, argv, expected_size=expected_size) as running:
-            output = bytearray()
-            while len(output) < expected_size and running.busy:
-                output += running.step()
-            running.send(stdin)
-            while running.busy:
-                output += running.step()
-            return running.finish(output)
+            running.wait_for(lambda: len(running.output) >= expected_size, console.RUN_SECONDS)
+            return running.to_the_end(stdin)
 
     return console.until_started(where, once)
 
