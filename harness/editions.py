@@ -59,14 +59,18 @@ class Expected(bytes):
     def __add__(self, other):
         if not isinstance(other, bytes):
             return NotImplemented
-        after = [(start + len(self), end + len(self), *rest)
-                 for start, end, *rest in getattr(other, "texts", ())]
-        return Expected(b"".join((self, other)), [*self.texts, *after])
+        return Expected(b"".join((self, other)),
+                        [*self.texts, *shifted(getattr(other, "texts", ()), len(self))])
 
     def __radd__(self, other):
         if not isinstance(other, bytes):
             return NotImplemented
         return Expected(other).__add__(self)
+
+
+def shifted(texts, by):
+    """Texts of Expected as they lie `by` bytes further on."""
+    return [(start + by, end + by, *rest) for start, end, *rest in texts]
 
 
 def changed_text(expected, actual):
@@ -192,8 +196,9 @@ def expected_output(edition, pieces):
         elif isinstance(piece, int):
             out += b"%d\n" % piece
         else:
-            texts.append((len(out), len(out) + len(getattr(edition, piece)), edition.name, piece))
-            out += getattr(edition, piece)
+            text = getattr(edition, piece)
+            texts += shifted(text.texts, len(out))
+            out += text
     return Expected(out, texts)
 
 
