@@ -31,16 +31,31 @@ def timed(run):
     return measure
 
 
-def paired_medians(*runs, rounds):
-    """The medians of `rounds` calls of each callable, which gives back its
-    own time; each round runs them all, in reversed order every other round,
-    so that a machine that is busy slows every one alike."""
+def paired_times(*runs, rounds):
+    """The times of `rounds` calls of each callable, which gives back its own
+    time, one list per callable; each round runs them all, in reversed order
+    every other round, so that a machine that is busy slows every one alike."""
     times = [[] for _ in runs]
     for round_ in range(rounds):
         order = range(len(runs)) if round_ % 2 == 0 else reversed(range(len(runs)))
         for side in order:
             times[side].append(runs[side]())
-    return tuple(statistics.median(side) for side in times)
+    return times
+
+
+def paired_medians(*runs, rounds):
+    """The median of each callable's times from paired_times."""
+    return tuple(statistics.median(side) for side in paired_times(*runs, rounds=rounds))
+
+
+def report_paired(label, ours, theirs, against, target):
+    """report_ratio for the times of paired runs, `ours` and `theirs` round by
+    round, with the least and the most of the rounds' own ratios: how far a
+    busy machine moved the figure."""
+    ratios = [mine / other for mine, other in zip(ours, theirs)]
+    report_ratio(label, statistics.median(ours), statistics.median(theirs), against, target)
+    print(f"  the {len(ratios)} rounds' own ratios: {min(ratios):.3f} to {max(ratios):.3f}",
+          flush=True)
 
 
 def summary():

@@ -10,6 +10,7 @@ are started: "posix" natively, or "wine" for the Windows build.
 
 import dataclasses
 import os
+import sys
 
 PLATFORM = os.environ.get("CONSOLE_PLATFORM", "posix")
 
@@ -29,6 +30,89 @@ def binary_of(program):
     return os.environ.get(f"PROGRAM_{program}", program)
 
 
+class Expected(bytes):
+    """Bytes that a run must write, which know where in them each edition's
+    text lies: (start, end, edition, field). A comparison with a run's output
+    that finds one of those texts written otherwise says once, on standard
+    error, that the tests keep their own copy of it here, and under which
+    field: a text changed in the programs' sources fails every test that
+    shows it, and none of those failures would say where to change it."""
+
+    def __new__(cls, data, texts=()):
+        expected = super().__new__(cls, data)
+        expected.texts = tuple(texts)
+        return expected
+
+    def __eq__(self, other):
+        equal = super().__eq__(other)
+        # A run's output is plain bytes; two Expected are two texts of the tests.
+        if equal is False and isinstance(other, bytes) and not isinstance(other, Expected):
+            TEXT_HINT.give(self, other)
+        return equal
+
+    def __ne__(self, other):
+        equal = self.__eq__(other)
+        return equal if equal is NotImplemented else not equal
+
+    __hash__ = bytes.__hash__
+
+    def __add__(self, other):
+        if not isinstance(other, bytes):
+            return NotImplemented
+        return Expected(b"".join((self, other)),
+                        [*self.texts, *shifted(getattr(other, "texts", ()), len(self))])
+
+    def __radd__(self, other):
+        if not isinstance(other, bytes):
+            return NotImplemented
+        return Expected(other).__add__(self)
+
+
+def shifted(texts, by):
+    """Texts of Expected as they lie `by` bytes further on."""
+    return [(start + by, end + by, *rest) for start, end, *rest in texts]
+
+
+def changed_text(expected, actual):
+    """The first of `expected`'s texts that `actual` writes otherwise, with
+    all before it the same, or None. Output that stops inside a text, or
+    differs before it, has not changed the text."""
+    for start, end, edition, field in expected.texts:
+        if actual[:start] != expected[:start]:
+            return None
+        if not expected[start:end].startswith(actual[start:end]):
+            return start, end, edition, field
+    return None
+
+
+class TextHint:
+    """The line that names where the tests keep a text that a run wrote
+    otherwise, written once in a process: the first failure says it, and the
+    rest, the same change seen again, stay as they are."""
+
+    def __init__(self, stream=None):
+        self.stream, self.given = stream, False
+
+    def give(self, expected, actual):
+        """Writes the line if `actual` is the first output to write one of
+        `expected`'s texts otherwise."""
+        text = None if self.given else changed_text(expected, actual)
+        if text is None:
+            return
+        start, end, edition, field = text
+        self.given = True
+        stream = self.stream or sys.stderr
+        stream.write(
+            f"{edition} wrote {actual[start:end + 16]!r} where the tests expect its {field}, "
+            f"{expected[start:end]!r}. The tests keep their own copy of each edition's texts, "
+            f"in harness/editions.py: a text changed in editions/ is changed in {edition}'s "
+            f"{field} there too.\n")
+        stream.flush()
+
+
+TEXT_HINT = TextHint()
+
+
 @dataclasses.dataclass(frozen=True)
 class Edition:
     name: str
@@ -39,6 +123,15 @@ class Edition:
     not_even_message: bytes
     order_message: bytes
     pauses: bool
+
+    def __post_init__(self):
+        # Each text knows whose it is, so that a run that writes it otherwise
+        # is told where the tests keep it.
+        for field in dataclasses.fields(self):
+            if field.type is bytes:
+                text = getattr(self, field.name)
+                object.__setattr__(self, field.name,
+                                   Expected(text, [(0, len(text), self.name, field.name)]))
 
     @property
     def binary(self):
@@ -95,16 +188,18 @@ END = object()
 
 
 def expected_output(edition, pieces):
-    """The bytes an edition must write for a list of pieces."""
-    out = bytearray()
+    """The bytes an edition must write for a list of pieces, as Expected."""
+    out, texts = bytearray(), []
     for piece in pieces:
         if piece is END:
             out += PAUSE_TEXT if edition.pauses else b""
         elif isinstance(piece, int):
             out += b"%d\n" % piece
         else:
-            out += getattr(edition, piece)
-    return bytes(out)
+            text = getattr(edition, piece)
+            texts += shifted(text.texts, len(out))
+            out += text
+    return Expected(out, texts)
 
 
 def evens(low, high):
