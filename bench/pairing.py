@@ -49,13 +49,17 @@ def paired_medians(*runs, rounds):
 
 
 def report_paired(label, ours, theirs, against, target):
-    """report_ratio for the times of paired runs, `ours` and `theirs` round by
-    round, with the least and the most of the rounds' own ratios: how far a
-    busy machine moved the figure."""
-    ratios = [mine / other for mine, other in zip(ours, theirs)]
-    report_ratio(label, statistics.median(ours), statistics.median(theirs), against, target)
-    print(f"  the {len(ratios)} rounds' own ratios: {min(ratios):.3f} to {max(ratios):.3f}",
-          flush=True)
+    """Prints the median of the rounds' own ratios of paired runs, `ours` and
+    `theirs` round by round, beside its target, with the least and the most of
+    them, and notes a miss. The two runs of a round are taken one after the
+    other, so their ratio leaves out most of a load that comes and goes over
+    the rounds, which the ratio of the two medians keeps."""
+    ratios = sorted(mine / other for mine, other in zip(ours, theirs))
+    ratio = statistics.median(ratios)
+    report(label, f"{ratio:.3f}, the median of {len(ratios)} rounds' ratios from "
+           f"{ratios[0]:.3f} to {ratios[-1]:.3f} (medians {statistics.median(ours):.3f} s "
+           f"against {statistics.median(theirs):.3f} s for {against})", f"<= {target}",
+           ratio <= target)
 
 
 def summary():
