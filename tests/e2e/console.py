@@ -7,12 +7,14 @@ CONSOLE_EMULATOR, when set, is the command line (split at spaces) that starts
 POSIX programs built for another processor."""
 
 import concurrent.futures
+import fcntl
 import os
 import re
 import signal
 import subprocess
 import sys
 import termios
+import time
 
 import wine_starts
 from editions import (EDITIONS, END, HIGHER, INT_MAX, INT_MIN, LOWER, MENU,  # noqa: F401
@@ -210,6 +212,45 @@ JOB_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foregroun
 
 # How long a report of the job may take.
 REPORT_SECONDS = 10
+
+
+# Program 4's output up to its pause, on a pipe.
+BEFORE_PAUSE = [MENU, 3, 2, 1]
+
+
+class StuckPipe:
+    """A pipe for standard output that nobody reads yet, filled so that a run
+    of program 4 fills it to the last byte: the pause's prompt, and any byte
+    after it, waits. The program's own request to grow it finds it grown
+    already."""
+
+    def __init__(self, edition):
+        self.reading, self.writing = os.pipe()
+        fcntl.fcntl(self.writing, fcntl.F_SETPIPE_SZ, 1 << 20)
+        self.size = fcntl.fcntl(self.writing, fcntl.F_GETPIPE_SZ)
+        self.before_pause = expected_output(edition, BEFORE_PAUSE)
+        self.filler = b"x" * (self.size - len(self.before_pause))
+        os.write(self.writing, self.filler)
+
+    def wait_for_the_prompt(self):
+        """Returns once the run's output up to its pause is in the pipe and
+        the pause has had a moment to start its write."""
+        deadline = time.monotonic() + REPORT_SECONDS
+        while pending_bytes(self.reading) < self.size:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the pause's prompt not waiting within {REPORT_SECONDS} s")
+            time.sleep(0.01)
+        time.sleep(0.2)
+
+    def drain_until(self, text):
+        """Reads what waits until it ends with `text`; all of it but the filler."""
+        data = read_until(self.reading, b"", lambda data: data.endswith(text),
+                                  REPORT_SECONDS)
+        return data.removeprefix(self.filler)
+
+    def close(self):
+        for fd in (self.reading, self.writing):
+            os.close(fd)
 
 
 class ForegroundJob(Terminal):

@@ -3,7 +3,6 @@ pauses (the English one) waits for one more byte after each program, and at no
 other time; one that does not (the Spanish one) never waits. A pipe left
 non-blocking is waited on the same way."""
 
-import fcntl
 import os
 import time
 import unittest
@@ -204,28 +203,20 @@ class PauseOnAPipeTest(unittest.TestCase):
         # EAGAIN left over from the prompt's wait.
         for edition in self.editions_that_pause(True):
             with self.subTest(edition=edition.name):
-                reading, writing = os.pipe()
-                self.addCleanup(os.close, reading)
-                before_pause = console.expected_output(edition, [MENU, *range(1, 11)])
-                size = fcntl.fcntl(writing, fcntl.F_SETPIPE_SZ, 1 << 20)
-                filler = b"x" * (size - len(before_pause))
-                os.write(writing, filler)
-                os.set_blocking(writing, False)
-                with console.Running(console.describe(edition, "pause", b"1\n"),
+                pipe = console.StuckPipe(edition)
+                self.addCleanup(pipe.close)
+                os.set_blocking(pipe.writing, False)
+                with console.Running(console.describe(edition, "pause", b"4\n"),
                                      console.command(edition), expected_size=0,
-                                     stdout=writing) as running:
-                    os.close(writing)
-                    running.send(b"1\n")
-                    while console.pending_bytes(reading) < size:
-                        running.step(0.01)
+                                     stdout=pipe.writing) as running:
+                    running.send(b"4\n")
+                    running.wait_for(lambda: console.pending_bytes(pipe.reading) == pipe.size,
+                                     OUTPUT_WITHIN, poll=0.01)
                     time.sleep(WAIT_SECONDS)
-                    shown = console.read_until(reading, b"", lambda data: len(data) >= size,
-                                               OUTPUT_WITHIN)
+                    shown = pipe.drain_until(console.PAUSE_TEXT)
                     result = running.to_the_end()
-                # The writer has ended: the rest is there, up to the pipe's end.
-                shown = console.read_until(reading, shown, lambda _: False, OUTPUT_WITHIN)
-                self.assertEqual(shown, filler + console.expected_output(
-                    edition, [MENU, *range(1, 11), END]))
+                self.assertEqual(shown,
+                                 console.expected_output(edition, [*console.BEFORE_PAUSE, END]))
                 self.assertEqual((result.stderr, result.status), (b"", 0))
 
 

@@ -7,7 +7,6 @@ waiting for its key. A handler never waits on standard output nor stops on
 SIGTTOU, and a reader that leaves ends the run without a key."""
 
 import errno
-import fcntl
 import os
 import resource
 import select
@@ -48,42 +47,6 @@ while time.monotonic() < end:
 """
 STORM_SENDERS = 4
 STORM_STACK = 256 * 1024
-
-# Program 4's output up to its pause, on a pipe.
-BEFORE_PAUSE = [console.MENU, 3, 2, 1]
-
-
-class StuckPipe:
-    """A pipe for standard output that nobody reads yet, filled so that a run
-    of program 4 fills it to the last byte: the pause's prompt, and any byte
-    after it, waits. The program's own request to grow it finds it grown
-    already."""
-
-    def __init__(self, edition):
-        self.reading, self.writing = os.pipe()
-        fcntl.fcntl(self.writing, fcntl.F_SETPIPE_SZ, 1 << 20)
-        self.size = fcntl.fcntl(self.writing, fcntl.F_GETPIPE_SZ)
-        self.before_pause = console.expected_output(edition, BEFORE_PAUSE)
-        self.filler = b"x" * (self.size - len(self.before_pause))
-        os.write(self.writing, self.filler)
-
-    def wait_for_the_prompt(self):
-        """Returns once the run's output up to its pause is in the pipe and
-        the pause has had a moment to start its write."""
-        wait_for(lambda: console.pending_bytes(self.reading) == self.size,
-                 "the pause's prompt waiting for the reader")
-        time.sleep(0.2)
-
-    def drain_until(self, text):
-        """Reads what waits until it ends with `text`; all of it but the filler."""
-        data = console.read_until(self.reading, b"", lambda data: data.endswith(text),
-                                  REPORT_SECONDS)
-        return data.removeprefix(self.filler)
-
-    def close(self):
-        for fd in (self.reading, self.writing):
-            os.close(fd)
-
 
 class PauseAtATerminalTest(unittest.TestCase):
     # The pause is what is tested here; any edition that has one will do.
@@ -349,7 +312,8 @@ class PauseAtATerminalTest(unittest.TestCase):
         terminal, reading = self.start_with_output_on_a_pipe()
         self.addCleanup(os.close, reading)
         terminal.type(b"4\n")
-        shown = console.expected_output(self.english, BEFORE_PAUSE) + console.PAUSE_PROMPT
+        shown = (console.expected_output(self.english, console.BEFORE_PAUSE)
+                 + console.PAUSE_PROMPT)
         self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
                                             REPORT_SECONDS), shown)
         terminal.wait_for_single_key()
@@ -397,7 +361,7 @@ class PauseAtATerminalTest(unittest.TestCase):
         """Starts program 4 with start(edition, stdout=...), a Terminal or a
         ForegroundJob, with standard output on a StuckPipe; gives both once
         the pause's prompt waits for the reader."""
-        pipe = StuckPipe(self.english)
+        pipe = console.StuckPipe(self.english)
         self.addCleanup(pipe.close)
         terminal = start(self.english, stdout=pipe.writing)
         self.addCleanup(terminal.close)
