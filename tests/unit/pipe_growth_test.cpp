@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/pipe_growth.h"
+#include "platform/posix/pipe_growth.h"
 
 namespace {
 

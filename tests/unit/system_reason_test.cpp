@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/system_reason-win32.h"
+#include "platform/win32/stdout.h"
 
 namespace {
 

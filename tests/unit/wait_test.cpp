@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <thread>
 
-#include "platform/wait-posix.h"
+#include "platform/posix/wait.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/write_through-win32.h"
+#include "platform/win32/stdout.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "platform/stdin-posix.h"
-
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <iostream>
 #include <streambuf>
 
-#include "platform/wait-posix.h"
+#include "platform/console.h"
+#include "platform/failure_line.h"
+#include "platform/posix/wait.h"
 
 namespace {
 
@@ -47,7 +47,13 @@ descriptor_input stdin_buffer;
 
 } // namespace
 
-void read_stdin_by_descriptor()
+void prepare_console(const char* program_name)
 {
+    set_program_name(program_name);
+    // A reader that has gone then fails the write with EPIPE, and a file that
+    // reaches the user's size limit fails it with EFBIG; each is a failed
+    // write, which ends the run as such, not the signal's death.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
     std::cin.rdbuf(&stdin_buffer);
 }

@@ -2,7 +2,8 @@
 
 #include <string>
 
-// What end_after_failed_write() says, the same on every platform.
+// The line that a failed write to standard output leaves on standard error,
+// the same on every platform.
 
 // Names the program in that line; set once, by prepare_console(), before
 // anything is written.

@@ -1,4 +1,4 @@
-#include "platform/failed_write.h"
+#include "platform/failure_line.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 // Waiting on a descriptor that was left non-blocking, for the writers and
 // readers of the standard streams.
 

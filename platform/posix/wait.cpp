@@ -1,4 +1,4 @@
-#include "platform/wait-posix.h"
+#include "platform/posix/wait.h"
 
 #include <poll.h>
 

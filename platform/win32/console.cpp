@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/failed_write.h"
+#include "platform/failure_line.h"
 
 namespace {
 
