@@ -207,8 +207,9 @@ class Running:
         self.master = self.slave = None
 
     def send(self, data, last=True):
-        """Once the input sent before has gone: sends `data` to standard
-        input, which is then closed if it is the `last`."""
+        """Queues `data` for standard input in place of whatever queued input
+        has not gone yet; standard input is closed as soon as it has all
+        gone, if it is the `last`. It goes as the run is read."""
         if not self.process.stdin.closed:
             self.pending = memoryview(data)
         self.input_ends = last
@@ -259,6 +260,10 @@ class Running:
             except BrokenPipeError:
                 # Ended, or stopped reading, before all of its input.
                 self.pending = self.pending[:0]
+            # Closed in the step that sent the last byte: a caller that stops
+            # stepping once the output shows must not leave the program
+            # waiting for an end of input that never comes.
+            if not self.pending and self.input_ends:
                 stdin.close()
         output = b""
         for fd in readable:

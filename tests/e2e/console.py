@@ -296,6 +296,12 @@ class ForegroundJob(Terminal):
         os.kill(self.process.pid, signal.SIGUSR1)
         return self.next_report(REPORT_SECONDS)
 
+    def to_foreground(self):
+        """Gives the terminal back to the job, as a shell's fg does before it
+        continues it."""
+        os.kill(self.process.pid, signal.SIGUSR2)
+        return self.next_report(REPORT_SECONDS)
+
     def next_change(self):
         """The job's next report other than "continued"."""
         while (report := self.next_report(REPORT_SECONDS)) == "continued":

@@ -9,7 +9,9 @@ the terminal, and writes to the descriptor REPORT a line for each change:
 status for a signal), and ends. It does not take the terminal back on a stop;
 whoever reads the reports continues the job, as fg would. Sent SIGUSR1, it
 takes the terminal back and reports "background": the job, once continued,
-runs in the background, as after bg.
+runs in the background, as after bg. Sent SIGUSR2, it gives the terminal to
+the job's group again and reports "foreground", as fg does before it
+continues the job.
 
 Usage: foreground_job.py REPORT IGNORED COMMAND...
 IGNORED names the signals to start the command with ignored, as a shell or
@@ -46,10 +48,11 @@ def start_job(command, ignored):
         os._exit(127)
 
 
-def take_the_terminal():
-    """Makes this process's group the terminal's foreground group again."""
+def take_the_terminal(group=None):
+    """Makes `group`, this process's own unless given, the terminal's
+    foreground group."""
     signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
-    os.tcsetpgrp(0, os.getpgrp())
+    os.tcsetpgrp(0, os.getpgrp() if group is None else group)
     signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
 
 
@@ -62,9 +65,15 @@ def main():
         take_the_terminal()
         os.write(report, b"background\n")
 
+    def to_foreground(_signal, _frame):
+        take_the_terminal(pid)
+        os.write(report, b"foreground\n")
+
     signal.signal(signal.SIGUSR1, to_background)
     ignored = [] if sys.argv[2] == "-" else sys.argv[2].split(",")
     pid = start_job(sys.argv[3:], ignored)
+    # Only once there is a job's group to give the terminal to.
+    signal.signal(signal.SIGUSR2, to_foreground)
     os.write(report, b"started %d\n" % pid)
     while True:
         _, status = os.waitpid(pid, os.WUNTRACED | os.WCONTINUED)

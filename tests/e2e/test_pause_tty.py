@@ -6,6 +6,7 @@ program with the terminal put back, and once it is continued the pause goes on
 waiting for its key. A handler never waits on standard output nor stops on
 SIGTTOU, and a reader that leaves ends the run without a key."""
 
+import concurrent.futures
 import errno
 import os
 import resource
@@ -14,8 +15,10 @@ import signal
 import subprocess
 import sys
 import tempfile
+import socket
 import termios
 import time
+import tty
 import unittest
 
 import console
@@ -35,6 +38,58 @@ def wait_for(condition, what):
         time.sleep(0.01)
 
 
+# Every signal whose default action ends the process, apart from SIGKILL,
+# which cannot be caught, and SIGPIPE and SIGXFSZ, which the programs ignore
+# so that a failed write is told as such.
+ENDING_SIGNALS = [
+    signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP, signal.SIGABRT,
+    signal.SIGBUS, signal.SIGFPE, signal.SIGUSR1, signal.SIGSEGV, signal.SIGUSR2, signal.SIGALRM,
+    signal.SIGTERM, signal.SIGSTKFLT, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF,
+    signal.SIGIO, signal.SIGPWR, signal.SIGSYS, *range(signal.SIGRTMIN, signal.SIGRTMAX + 1),
+]
+
+# The pause's wait, as the build chose it: pselect() sees no error or
+# hang-up on a descriptor that it is not asked to read or write.
+SELECT_SEES_NO_READER_LEAVE = os.environ.get("PAUSE_WAIT") == "pselect"
+
+# How many pauses see a continue followed at once by an ending signal.
+RACE_RUNS = 240
+
+
+def signal_name(number):
+    return signal.Signals(number).name if number in signal.Signals._value2member_map_ else (
+        f"SIGRTMIN+{number - signal.SIGRTMIN}")
+
+
+def each_at_once(test, cases, check, workers=8):
+    """Runs check(case) for each (name, case) on `workers` threads, and
+    reports each one's failure as a subtest of its own."""
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        done = [(name, pool.submit(check, case)) for name, case in cases]
+    for name, future in done:
+        with test.subTest(name):
+            future.result()
+
+
+def cpu_seconds(pid):
+    """The processor time that process `pid` has used so far."""
+    with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+        fields = stat.read().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def times_run(pid):
+    """How often process `pid` has been given a processor."""
+    with open(f"/proc/{pid}/schedstat", encoding="ascii") as schedstat:
+        return int(schedstat.read().split()[2])
+
+
+def busy_wait(microseconds):
+    end = time.perf_counter_ns() + microseconds * 1000
+    while time.perf_counter_ns() < end:
+        pass
+
+
 # A storm of stops, each among signals that do nothing, from a few senders at
 # once; and the stack of the program that takes it.
 STORM = """
@@ -52,13 +107,15 @@ class PauseAtATerminalTest(unittest.TestCase):
     # The pause is what is tested here; any edition that has one will do.
     english = next(edition for edition in EDITIONS if edition.pauses)
 
-    def start_pause(self, terminal=None):
+    def start_pause(self, terminal=None, at_the_menu=None):
         """Runs program 4 at a terminal, a new one unless given, and returns
         once the pause is waiting in single-key mode, which it sets once its
-        prompt is out."""
+        prompt is out. at_the_menu(terminal) runs while the menu waits."""
         terminal = terminal or Terminal(self.english)
         self.addCleanup(terminal.close)
         terminal.read_until(self.english.menu_prompt)
+        if at_the_menu:
+            at_the_menu(terminal)
         terminal.type(b"4\n")
         waiting = (
             self.english.menu_prompt
@@ -107,32 +164,128 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(console.pending_bytes(terminal.slave), 0)
         self.assert_restored(terminal)
 
+    def assert_ended_by(self, terminal, number):
+        """The run ends as signal `number` ends a process, with the pause's
+        line ended and the terminal as it was."""
+        self.assertEqual(terminal.process.wait(REPORT_SECONDS), -number)
+        # Read until it comes: on a busy machine the terminal may pass it on
+        # well after the process has ended.
+        ended_line = console.PAUSE_PROMPT + b"\r\n"
+        self.assertTrue(terminal.read_until(ended_line).endswith(ended_line),
+                        "the pause's line was not ended before the signal took effect")
+        self.assert_restored(terminal)
+
     def test_signal_during_the_pause_restores_the_terminal(self):
+        # Every ending signal, the faults among them, as another process can
+        # send those too.
         ways = [
-            ("Ctrl-C typed", signal.SIGINT, lambda t: t.type(b"\x03")),
-            ("SIGTERM", signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM)),
-            ("SIGHUP", signal.SIGHUP, lambda t: t.process.send_signal(signal.SIGHUP)),
-            ("Ctrl-\\ typed", signal.SIGQUIT, lambda t: t.type(b"\x1c")),
-            *[(name, number, lambda t, number=number: t.process.send_signal(number))
-              for name, number in (("SIGUSR1", signal.SIGUSR1), ("SIGUSR2", signal.SIGUSR2),
-                                   ("SIGALRM", signal.SIGALRM), ("SIGVTALRM", signal.SIGVTALRM),
-                                   ("SIGPROF", signal.SIGPROF), ("SIGRTMIN+1", signal.SIGRTMIN + 1),
-                                   ("SIGRTMAX", signal.SIGRTMAX),
-                                   # Faults, as another process can send them too.
-                                   ("SIGSEGV", signal.SIGSEGV), ("SIGBUS", signal.SIGBUS),
-                                   ("SIGILL", signal.SIGILL), ("SIGFPE", signal.SIGFPE))],
+            ("Ctrl-C typed", (signal.SIGINT, lambda t: t.type(b"\x03"))),
+            ("Ctrl-\\ typed", (signal.SIGQUIT, lambda t: t.type(b"\x1c"))),
+            *[(signal_name(number), (number, lambda t, number=number: t.process.send_signal(number)))
+              for number in ENDING_SIGNALS],
         ]
-        for name, number, send in ways:
+
+        def check(way):
+            number, send = way
+            terminal = self.start_pause()
+            send(terminal)
+            self.assert_ended_by(terminal, number)
+
+        each_at_once(self, ways, check)
+
+    def test_an_ending_signal_right_after_a_continue_ends_the_pause(self):
+        # SIGCONT wakes the wait, and an ending signal follows within
+        # microseconds, while the pause acts on the first: counted from the
+        # send, or from the moment the pause runs again.
+        def check(run):
+            number, delay, after_it_runs = run
+            terminal = self.start_pause()
+            pid = terminal.process.pid
+            before = times_run(pid)
+            os.kill(pid, signal.SIGCONT)
+            deadline = time.monotonic() + 0.05
+            while after_it_runs and times_run(pid) == before and time.monotonic() < deadline:
+                pass
+            busy_wait(delay)
+            os.kill(pid, number)
+            self.assertEqual(terminal.process.wait(REPORT_SECONDS), -number,
+                             "the ending signal was lost")
+            self.assert_restored(terminal)
+
+        numbers = [signal.SIGTERM, signal.SIGINT, signal.SIGRTMIN + 3]
+        runs = [(numbers[i % 3], (i // 6) % 40 * (1 if i % 2 else 4), i % 2 == 1)
+                for i in range(RACE_RUNS)]
+        each_at_once(self, [(f"{signal_name(n)} {d} us{' after it runs' if a else ''} #{i}",
+                             (n, d, a)) for i, (n, d, a) in enumerate(runs)], check)
+
+    def test_an_ending_signal_that_comes_with_the_key_ends_the_run(self):
+        # Stopped, the pause gets its key and SIGTERM at once: the signal
+        # decides, as it would have a moment later.
+        terminal = self.start_pause()
+        terminal.process.send_signal(signal.SIGSTOP)
+        terminal.type(b"q")
+        wait_for(lambda: console.pending_bytes(terminal.slave) == 1, "the key in")
+        terminal.process.send_signal(signal.SIGTERM)
+        terminal.process.send_signal(signal.SIGCONT)
+        self.assert_ended_by(terminal, signal.SIGTERM)
+
+    def test_a_signal_right_after_the_key_still_ends_the_line(self):
+        # The key, and SIGTERM as soon as it is typed: whichever the pause
+        # takes first, its line is ended and the terminal put back.
+        def check(_):
+            terminal = self.start_pause()
+            terminal.type(b"q")
+            terminal.process.send_signal(signal.SIGTERM)
+            self.assertIn(terminal.process.wait(REPORT_SECONDS), (0, -signal.SIGTERM))
+            ended_line = console.PAUSE_PROMPT + b"\r\n"
+            self.assertTrue(terminal.read_until(ended_line).endswith(ended_line),
+                            "the pause's line was not ended")
+            self.assert_restored(terminal)
+
+        each_at_once(self, [(f"run {run}", run) for run in range(40)], check)
+
+    def test_the_line_is_ended_with_few_descriptors(self):
+        # The standard streams and none, one or two descriptors more: one
+        # key, unechoed, still ends the pause, and so does a signal, and
+        # either ends the line.
+        ends = [("a key", 0, lambda t: t.type(b"q")),
+                ("SIGTERM", -signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM))]
+        for limit in (3, 4, 5):
+            for name, status, end in ends:
+                with self.subTest(f"{limit} descriptors, {name}"):
+                    terminal = self.start_pause(at_the_menu=lambda t, limit=limit: resource.prlimit(
+                        t.process.pid, resource.RLIMIT_NOFILE, (limit, limit)))
+                    end(terminal)
+                    self.assertEqual(terminal.process.wait(REPORT_SECONDS), status)
+                    ended_line = console.PAUSE_PROMPT + b"\r\n"
+                    self.assertTrue(terminal.read_until(ended_line).endswith(ended_line))
+                    self.assert_restored(terminal)
+
+    def test_output_on_a_pseudo_terminals_master_end_gets_the_line_end(self):
+        # Its name, /dev/ptmx, would open another terminal: the line end goes
+        # to standard output itself, after the key and after a signal.
+        ends = [("a key", 0, lambda t: t.type(b"q")),
+                ("SIGTERM", -signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM))]
+        for name, status, end in ends:
             with self.subTest(name):
-                terminal = self.start_pause()
-                send(terminal)
-                # The process ends as the signal would end it.
-                self.assertEqual(terminal.process.wait(10), -number)
-                # Read until it comes: on a busy machine the terminal may pass
-                # it on well after the process has ended.
-                ended_line = console.PAUSE_PROMPT + b"\r\n"
-                self.assertTrue(terminal.read_until(ended_line).endswith(ended_line),
-                                "the pause's line was not ended before the signal took effect")
+                master, slave = os.openpty()
+                # Kept open here too: the last close of the master end hangs
+                # the other end up, and drops what it has not read.
+                for fd in (master, slave):
+                    self.addCleanup(os.close, fd)
+                tty.setraw(slave)
+                terminal = Terminal(self.english, stdout=master)
+                self.addCleanup(terminal.close)
+                terminal.type(b"4\n")
+                shown = (console.expected_output(self.english, console.BEFORE_PAUSE)
+                         + console.PAUSE_PROMPT)
+                self.assertEqual(console.read_until(slave, b"", lambda data: data.endswith(shown),
+                                                    REPORT_SECONDS), shown)
+                terminal.wait_for_single_key()
+                end(terminal)
+                self.assertEqual(terminal.process.wait(REPORT_SECONDS), status)
+                self.assertEqual(console.read_until(slave, b"", lambda data: data == b"\n",
+                                                    REPORT_SECONDS), b"\n")
                 self.assert_restored(terminal)
 
     def test_an_ignored_signal_stays_ignored(self):
@@ -243,14 +396,68 @@ class PauseAtATerminalTest(unittest.TestCase):
     def test_a_stop_from_outside_comes_back_to_single_key_mode(self):
         # Whatever stopped the job, its shell puts its own settings on the
         # terminal meanwhile; once the job is continued, one key ends the pause.
+        # A stop that can be caught has put the terminal back already; SIGSTOP
+        # cannot be, and leaves the pause's mode on it.
         for number in (signal.SIGSTOP, signal.SIGTTIN, signal.SIGTTOU):
             with self.subTest(signal.Signals(number).name):
                 job = self.start_pause(ForegroundJob(self.english))
                 job.signal(number)
                 self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {number}")
+                self.assertEqual(single_key(job.settings()), number == signal.SIGSTOP)
                 termios.tcsetattr(job.slave, termios.TCSANOW, job.settings_before)
                 job.signal(signal.SIGCONT)
                 self.assertEqual(job.next_report(REPORT_SECONDS), "continued")
+                wait_for(lambda job=job: single_key(job.settings()), "single-key mode set again")
+                self.assert_a_key_ends_it(job)
+
+    def test_an_ending_signal_while_stopped_ends_the_pause_once_continued(self):
+        # The kill comes while the job is stopped, and takes effect when it
+        # runs again, before the pause would set its mode again.
+        ways = [("Ctrl-Z typed", signal.SIGTSTP, lambda job: job.type(b"\x1a")),
+                ("SIGSTOP", signal.SIGSTOP, lambda job: job.signal(signal.SIGSTOP))]
+        for name, number, stop in ways:
+            with self.subTest(name):
+                job = self.start_pause(ForegroundJob(self.english))
+                stop(job)
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {number}")
+                job.signal(signal.SIGTERM)
+                job.signal(signal.SIGCONT)
+                self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
+                self.assert_restored(job)
+
+    def test_a_job_in_the_background_leaves_the_foregrounds_terminal_alone(self):
+        # Started with SIGTTOU ignored, and SIGTTIN too, no stop keeps the job
+        # from the terminal in the background: the pause itself must not
+        # touch it, nor spin on the input that waits there, until fg.
+        for ignored in (["SIGTTOU"], ["SIGTTOU", "SIGTTIN"]):
+            with self.subTest(ignored=ignored):
+                job = self.start_pause(ForegroundJob(self.english, ignored=ignored))
+                job.type(b"\x1a")
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGTSTP}")
+                self.assertEqual(job.to_background(), "background")
+                raw = job.settings()
+                raw[LFLAG] &= ~termios.ICANON
+                termios.tcsetattr(job.slave, termios.TCSANOW, raw)
+                foreground = job.settings()
+                job.type(b"abc")
+                job.read_until(b"abc")  # the foreground's own echo
+                wait_for(lambda job=job: console.pending_bytes(job.slave) == 3,
+                         "the typed-ahead input in")
+                used = cpu_seconds(job.pid)
+                job.signal(signal.SIGCONT)
+                self.assertEqual(job.next_report(REPORT_SECONDS), "continued")
+                self.assertEqual(job.next_report(2 * STILL_WAITING_SECONDS), "",
+                                 "the pause did not wait in the background")
+                self.assertEqual(job.settings(), foreground)
+                self.assertEqual(console.pending_bytes(job.slave), 3)
+                self.assertLess(cpu_seconds(job.pid) - used, 0.1, "the pause spun")
+                # The program in the foreground has read its input and left;
+                # the shell puts its settings back, and fg continues the job.
+                termios.tcflush(job.slave, termios.TCIFLUSH)
+                termios.tcsetattr(job.slave, termios.TCSANOW, job.settings_before)
+                self.assertEqual(job.to_foreground(), "foreground")
+                # Not stopped, it has no "continued" to report.
+                job.signal(signal.SIGCONT)
                 wait_for(lambda job=job: single_key(job.settings()), "single-key mode set again")
                 self.assert_a_key_ends_it(job)
 
@@ -295,10 +502,12 @@ class PauseAtATerminalTest(unittest.TestCase):
                 terminal.type(b"\x11")
                 self.assertTrue(terminal.rest_of_screen().endswith(console.PAUSE_PROMPT))
 
-    def start_with_output_on_a_pipe(self):
-        """A Terminal whose standard output is a pipe, and that pipe's reading
-        end."""
-        reading, writing = os.pipe()
+    def start_with_output_on(self, kind=os.pipe):
+        """A Terminal whose standard output is one end of `kind`, a pipe or a
+        socket pair, and the other end, which it reads."""
+        reading, writing = kind()
+        if kind is socket.socketpair:
+            reading, writing = reading.detach(), writing.detach()
         try:
             terminal = Terminal(self.english, stdout=writing)
         finally:
@@ -308,35 +517,46 @@ class PauseAtATerminalTest(unittest.TestCase):
 
     def test_standard_input_decides_with_output_on_a_pipe(self):
         # A key, with no Enter and no echo, ends the pause; the output on the
-        # pipe is the run's whole.
-        terminal, reading = self.start_with_output_on_a_pipe()
-        self.addCleanup(os.close, reading)
-        terminal.type(b"4\n")
-        shown = (console.expected_output(self.english, console.BEFORE_PAUSE)
-                 + console.PAUSE_PROMPT)
-        self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
-                                            REPORT_SECONDS), shown)
-        terminal.wait_for_single_key()
-        end = len(terminal.read_until(b"4\r\n"))
-        terminal.type(b"q")
-        self.assertEqual(terminal.process.wait(10), 0)
-        self.assertEqual(terminal.rest_of_screen()[end:], b"", "the key was echoed")
-        self.assertEqual(os.read(reading, 65536), b"\n")
-        self.assert_restored(terminal)
+        # pipe is the run's whole. A signal ends it with nothing more on
+        # either: the pause's line is the pipe's, not the terminal's.
+        ends = [("a key", 0, b"\n", lambda t: t.type(b"q")),
+                ("SIGTERM", -signal.SIGTERM, b"",
+                 lambda t: t.process.send_signal(signal.SIGTERM))]
+        for name, status, last, end in ends:
+            with self.subTest(name):
+                terminal, reading = self.start_with_output_on()
+                self.addCleanup(os.close, reading)
+                terminal.type(b"4\n")
+                shown = (console.expected_output(self.english, console.BEFORE_PAUSE)
+                         + console.PAUSE_PROMPT)
+                self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
+                                                    REPORT_SECONDS), shown)
+                terminal.wait_for_single_key()
+                seen = len(terminal.read_until(b"4\r\n"))
+                end(terminal)
+                self.assertEqual(terminal.process.wait(10), status)
+                self.assertEqual(terminal.rest_of_screen()[seen:], b"",
+                                 "the terminal showed more than the typed selection")
+                self.assertEqual(console.read_until(reading, b"", lambda data: False, 0.2), last)
+                self.assert_restored(terminal)
 
     def test_a_reader_that_leaves_ends_the_run_without_a_key(self):
         # It leaves while the run counts, and so a write fails; or it leaves
-        # once all has come, the pause's prompt too, while the pause waits.
+        # once all has come, the pause's prompt too, while the pause waits: a
+        # pipe then reports an error, a socket a hang-up.
+        at_the_pause = (console.expected_output(self.english, [console.MENU, *range(1, 11)])
+                        + console.PAUSE_PROMPT)
         ways = [
-            ("while counting", b"6\n100000000\n",
+            ("while counting", os.pipe, b"6\n100000000\n",
              console.expected_output(self.english, [console.MENU, console.NUMBER, 1, 2, 3])),
-            ("at the pause", b"1\n",
-             console.expected_output(self.english, [console.MENU, *range(1, 11)])
-             + console.PAUSE_PROMPT),
+            ("at the pause", os.pipe, b"1\n", at_the_pause),
+            ("at the pause, on a socket", socket.socketpair, b"1\n", at_the_pause),
         ]
-        for name, typed, read in ways:
+        for name, kind, typed, read in ways:
             with self.subTest(name):
-                terminal, reading = self.start_with_output_on_a_pipe()
+                if SELECT_SEES_NO_READER_LEAVE and read is at_the_pause:
+                    self.skipTest("pselect() sees no reader of standard output leave")
+                terminal, reading = self.start_with_output_on(kind)
                 terminal.type(typed)
                 seen = console.read_until(reading, b"", lambda data: len(data) >= len(read),
                                           REPORT_SECONDS)
