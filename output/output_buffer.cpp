@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::size_t largest_block = std::size_t{1} << 20;
 
-// The program's output between flushes: the one piece of state that outlives
-// a function call, as a stream's buffer would.
+// The program's output between flushes: the output engine's one piece of
+// state that outlives a function call, as a stream's buffer would.
 alignas(4096) char buffer[largest_block + output_slack];
 std::size_t used = 0;
 std::size_t block = 0;

@@ -53,7 +53,7 @@ ENDING_SIGNALS = [
 SELECT_SEES_NO_READER_LEAVE = os.environ.get("PAUSE_WAIT") == "pselect"
 
 # How many pauses see a continue followed at once by an ending signal.
-RACE_RUNS = 240
+RACE_RUNS = 1200
 
 
 def signal_name(number):
@@ -208,9 +208,12 @@ class PauseAtATerminalTest(unittest.TestCase):
                 pass
             busy_wait(delay)
             os.kill(pid, number)
-            self.assertEqual(terminal.process.wait(REPORT_SECONDS), -number,
-                             "the ending signal was lost")
-            self.assert_restored(terminal)
+            try:
+                self.assertEqual(terminal.process.wait(REPORT_SECONDS), -number,
+                                 "the ending signal was lost")
+                self.assert_restored(terminal)
+            finally:
+                terminal.close()  # so many runs hold no descriptors till the end
 
         numbers = [signal.SIGTERM, signal.SIGINT, signal.SIGRTMIN + 3]
         runs = [(numbers[i % 3], (i // 6) % 40 * (1 if i % 2 else 4), i % 2 == 1)
