@@ -1,8 +1,8 @@
 """The package checks, tools/check-windows-zip and tools/check-deb, against
 packages made up here for a list of three programs: each fault that a
-missing or extra program, guide or man page, a text's line end or a file's
-mode makes is found, and a package that holds exactly the list's files, as
-they should be, passes. And tools/check-build-log finds the compiler's
+missing or extra program, guide or man page, a text's line end or byte
+order mark or a file's mode makes is found, and a package that holds
+exactly the list's files, as they should be, passes. And tools/check-build-log finds the compiler's
 warnings in a package build's log, and only those."""
 
 import importlib.machinery
@@ -91,6 +91,25 @@ class WindowsZipCheckTest(unittest.TestCase):
                     archive = made_zip(ZIP_FILES, {guide: text})
                     self.assertEqual(check_windows_zip.faults_of(archive, PROGRAMS),
                                      [f"{guide}: a line that does not end in CR LF"])
+
+    def test_a_text_that_is_not_ascii_starts_with_a_byte_order_mark(self):
+        accented = "Versi\u00f3n 1.0\r\n".encode()
+        no_mark = ("{}: not 7-bit ASCII, and no UTF-8 byte order mark at its start: save its "
+                   "source as UTF-8 with the mark (tools/check-quotes says how)")
+        cases = [
+            ("ASCII without a mark", b"Version 1.0\r\n", []),
+            ("ASCII with a mark", check_windows_zip.BOM + b"Version 1.0\r\n", []),
+            ("accented with a mark", check_windows_zip.BOM + accented, []),
+            ("accented without a mark", accented, [no_mark]),
+            ("the mark after the first line",
+             b"Version 1.0\r\n" + check_windows_zip.BOM + accented, [no_mark]),
+        ]
+        for name, text, faults in cases:
+            for guide in ("LEIAME.txt", "THIRD-PARTY-NOTICES.txt"):
+                with self.subTest(name, text=guide):
+                    archive = made_zip(ZIP_FILES, {guide: text})
+                    self.assertEqual(check_windows_zip.faults_of(archive, PROGRAMS),
+                                     [fault.format(guide) for fault in faults])
 
     def test_the_list_decides_what_is_lacking(self):
         two = PROGRAMS[:2]
