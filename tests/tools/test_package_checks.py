@@ -2,13 +2,16 @@
 packages made up here for a list of three programs: each fault that a
 missing or extra program, guide or man page, a text's line end or byte
 order mark or a file's mode makes is found, and a package that holds
-exactly the list's files, as they should be, passes. And tools/check-build-log finds the compiler's
-warnings in a package build's log, and only those."""
+exactly the list's files, as they should be, passes. And
+tools/check-build-log finds the compiler's warnings in a package build's
+log, and only those, and fails when there is even one."""
 
+import contextlib
 import importlib.machinery
 import importlib.util
 import io
 import pathlib
+import tempfile
 import unittest
 import zipfile
 
@@ -199,6 +202,25 @@ class BuildLogCheckTest(unittest.TestCase):
             with self.subTest(name):
                 log = ["a line before", line, "a line after"]
                 self.assertEqual(check_build_log.warnings_of(log), [line] if found else [])
+
+
+    def test_one_warning_or_more_fails_the_check(self):
+        warning = "output/number_run.cpp:12:5: warning: unused variable 'x' [-Wunused-variable]"
+        cases = [(0, None), (1, "1 compiler warning(s) above"), (2, "2 compiler warning(s) above")]
+        for count, message in cases:
+            with self.subTest(warnings=count), tempfile.TemporaryDirectory() as folder:
+                log = pathlib.Path(folder) / "build.log"
+                log.write_text("\n".join(["a line before", *[warning] * count, "a line after"]))
+                shown = io.StringIO()
+                with contextlib.redirect_stderr(shown):
+                    if message is None:
+                        check_build_log.main([str(log)])
+                    else:
+                        with self.assertRaises(SystemExit) as ended:
+                            check_build_log.main([str(log)])
+                        self.assertEqual(ended.exception.code, f"check-build-log: {log}: "
+                                         f"{message}; the build must give none")
+                self.assertEqual(shown.getvalue(), "".join(f"{warning}\n" * count))
 
 
 if __name__ == "__main__":
