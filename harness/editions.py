@@ -17,12 +17,14 @@ PLATFORM = os.environ.get("CONSOLE_PLATFORM", "posix")
 INT_MAX = 2**31 - 1
 INT_MIN = -(2**31)
 
-# What the command interpreter's pause writes while it waits, and in all: the
-# POSIX stand-in ends the line after the key; Wine's cmd does not.
-PAUSE_PROMPT, PAUSE_TEXT = {
+# What the command interpreter's pause writes while it waits, and in all, on
+# each platform: the POSIX stand-in ends the line after the key; Wine's cmd
+# does not. They are the platform's texts, not an edition's.
+PAUSE_TEXTS = {
     "posix": (b"Press any key to continue . . . ", b"Press any key to continue . . . \n"),
     "wine": (b"Press any key to continue... ", b"Press any key to continue... "),
-}[PLATFORM]
+}
+PAUSE_PROMPT, PAUSE_TEXT = PAUSE_TEXTS[PLATFORM]
 
 
 def binary_of(program):

@@ -1,14 +1,17 @@
 """The package checks, tools/check-windows-zip and tools/check-deb, against
 packages made up here for a list of three programs: each fault that a
-missing or extra program, guide or man page, a text's line end or a file's
-mode makes is found, and a package that holds exactly the list's files, as
-they should be, passes. And tools/check-build-log finds the compiler's
-warnings in a package build's log, and only those."""
+missing or extra program, guide or man page, a text's line end or byte
+order mark or a file's mode makes is found, and a package that holds
+exactly the list's files, as they should be, passes. And
+tools/check-build-log finds the compiler's warnings in a package build's
+log, and only those, and fails when there is even one."""
 
+import contextlib
 import importlib.machinery
 import importlib.util
 import io
 import pathlib
+import tempfile
 import unittest
 import zipfile
 
@@ -91,6 +94,25 @@ class WindowsZipCheckTest(unittest.TestCase):
                     archive = made_zip(ZIP_FILES, {guide: text})
                     self.assertEqual(check_windows_zip.faults_of(archive, PROGRAMS),
                                      [f"{guide}: a line that does not end in CR LF"])
+
+    def test_a_text_that_is_not_ascii_starts_with_a_byte_order_mark(self):
+        accented = "Versi\u00f3n 1.0\r\n".encode()
+        no_mark = ("{}: not 7-bit ASCII, and no UTF-8 byte order mark at its start: save its "
+                   "source as UTF-8 with the mark (tools/check-quotes says how)")
+        cases = [
+            ("ASCII without a mark", b"Version 1.0\r\n", []),
+            ("ASCII with a mark", check_windows_zip.BOM + b"Version 1.0\r\n", []),
+            ("accented with a mark", check_windows_zip.BOM + accented, []),
+            ("accented without a mark", accented, [no_mark]),
+            ("the mark after the first line",
+             b"Version 1.0\r\n" + check_windows_zip.BOM + accented, [no_mark]),
+        ]
+        for name, text, faults in cases:
+            for guide in ("LEIAME.txt", "THIRD-PARTY-NOTICES.txt"):
+                with self.subTest(name, text=guide):
+                    archive = made_zip(ZIP_FILES, {guide: text})
+                    self.assertEqual(check_windows_zip.faults_of(archive, PROGRAMS),
+                                     [fault.format(guide) for fault in faults])
 
     def test_the_list_decides_what_is_lacking(self):
         two = PROGRAMS[:2]
@@ -180,6 +202,25 @@ class BuildLogCheckTest(unittest.TestCase):
             with self.subTest(name):
                 log = ["a line before", line, "a line after"]
                 self.assertEqual(check_build_log.warnings_of(log), [line] if found else [])
+
+
+    def test_one_warning_or_more_fails_the_check(self):
+        warning = "output/number_run.cpp:12:5: warning: unused variable 'x' [-Wunused-variable]"
+        cases = [(0, None), (1, "1 compiler warning(s) above"), (2, "2 compiler warning(s) above")]
+        for count, message in cases:
+            with self.subTest(warnings=count), tempfile.TemporaryDirectory() as folder:
+                log = pathlib.Path(folder) / "build.log"
+                log.write_text("\n".join(["a line before", *[warning] * count, "a line after"]))
+                shown = io.StringIO()
+                with contextlib.redirect_stderr(shown):
+                    if message is None:
+                        check_build_log.main([str(log)])
+                    else:
+                        with self.assertRaises(SystemExit) as ended:
+                            check_build_log.main([str(log)])
+                        self.assertEqual(ended.exception.code, f"check-build-log: {log}: "
+                                         f"{message}; the build must give none")
+                self.assertEqual(shown.getvalue(), "".join(f"{warning}\n" * count))
 
 
 if __name__ == "__main__":

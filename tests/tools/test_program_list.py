@@ -3,8 +3,11 @@ includes and the tools run through cmake/ProgramList.cmake. Here it reads
 lists made up in a folder of their own: a list whose files are all there
 reads as its rows, and each bad row, or a file that a row names and that is
 not there, stops it with a message that names programs.txt, the row and what
-is wrong. Such a row stops the configuration too, for each platform, before
-anything is built. And the tests' editions are exactly the programs built."""
+is wrong. Comments and blank lines, indented or not, are no rows, a tab in a
+field is read as it is, and PRINT gives the names or the product and fails
+on anything else. A bad row stops the configuration too, for each platform,
+before anything is built. And the tests' editions are exactly the programs
+built."""
 
 import json
 import os
@@ -92,6 +95,49 @@ class ReaderTest(RowMessages):
              Program("contik", "portuguese", "0816", "contik - edicao em portugues", "LEIAME.txt",
                      ("pt/contik.1",))]))
 
+    def test_indented_comments_and_blank_lines_are_no_rows(self):
+        lines = ["  # a comment after spaces", "\t# a comment after a tab", "   ", "\t",
+                 " \t # a comment after both"]
+        for line in lines:
+            with self.subTest(line=line):
+                root = new_folder(self)
+                made_tree(root, [PRODUCT, TALLIK, line, CUENTIK])
+                self.assertEqual([program.name for program in program_list.read(root)],
+                                 ["tallik", "cuentik"])
+
+    def test_a_tab_inside_a_field_is_read_as_it_is(self):
+        # The JSON that the tools read escapes it; a raw tab would not parse.
+        cases = [
+            ("a description", [PRODUCT, CONTIK.replace("edicao em", "edicao\tem")],
+             "contik - edicao\tem portugues", "tallik, cuentik and contik"),
+            ("the product", [PRODUCT.replace("cuentik and", "cuentik\tand"), CONTIK],
+             "contik - edicao em portugues", "tallik, cuentik\tand contik"),
+        ]
+        for name, lines, description, product in cases:
+            with self.subTest(name):
+                root = new_folder(self)
+                made_tree(root, lines)
+                listing = program_list.listing(root)
+                self.assertEqual((listing.programs[0].description, listing.product),
+                                 (description, product))
+
+    def test_print_gives_the_names_or_the_product_and_fails_on_another(self):
+        root = new_folder(self)
+        made_tree(root, [PRODUCT, TALLIK, CUENTIK, CONTIK])
+        cases = [
+            ("names", 0, "tallik\ncuentik\ncontik\n", ""),
+            ("product", 0, "tallik, cuentik and contik\n", ""),
+            ("name", 1, "", "ProgramList.cmake: PRINT is names, product or nothing, not name"),
+            ("JSON", 1, "", "ProgramList.cmake: PRINT is names, product or nothing, not JSON"),
+        ]
+        for printed, status, output, message in cases:
+            with self.subTest(printed=printed):
+                run = subprocess.run([program_list.cmake(), f"-DSOURCE_DIR={root}",
+                                      f"-DPRINT={printed}", "-P", str(program_list.READER)],
+                                     capture_output=True, text=True, check=False)
+                self.assertEqual((run.returncode, run.stdout), (status, output), run.stderr)
+                self.assertIn(message, words(run.stderr))
+
     def test_a_missing_file_names_the_row_and_the_file(self):
         make_icon = "tools/make-icon apps/resources/contik.icon.txt"
         cases = [
@@ -174,7 +220,9 @@ class ConfigurationTest(RowMessages):
         shutil.copytree(ROOT / "cmake", root / "cmake")
         for name in ("CMakeLists.txt", "CMakePresets.json"):
             shutil.copy(ROOT / name, root / name)
-        made_tree(root, [PRODUCT, TALLIK, CUENTIK, CONTIK], left_out=["editions/portuguese.cpp"])
+        # The configuration reaches the bad row only past the indented comment.
+        made_tree(root, [PRODUCT, TALLIK, CUENTIK, "  # an indented comment", CONTIK],
+                  left_out=["editions/portuguese.cpp"])
         presets = {preset["name"]: preset for preset in
                    json.loads((root / "CMakePresets.json").read_text())["configurePresets"]}
         for preset, tools in self.PLATFORMS:
