@@ -20,7 +20,8 @@ void write_all(HANDLE handle, const char* data, std::size_t size)
 {
     while (size > 0) {
         DWORD written = 0;
-        if (!WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
+        if (WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) == FALSE ||
+            written == 0) {
             return;
         }
         data += written;
@@ -34,7 +35,7 @@ void read_a_line(HANDLE handle)
     for (;;) {
         char byte = 0;
         DWORD read = 0;
-        if (!ReadFile(handle, &byte, 1, &read, nullptr) || read != 1 || byte == '\n') {
+        if (ReadFile(handle, &byte, 1, &read, nullptr) == FALSE || read != 1 || byte == '\n') {
             return;
         }
     }

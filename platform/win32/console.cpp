@@ -71,5 +71,6 @@ void prepare_console(const char* program_name)
 int run_command(const char* command)
 {
     default_command_interpreter();
+    // NOLINTNEXTLINE(cert-env33-c): tallik's pause is the interpreter's own `pause`, by design.
     return std::system(command);
 }
