@@ -44,23 +44,23 @@ struct caught_signal {
 // prepare_console() ignores both. A fault is raised by the code that runs, so
 // its handler acts at once instead of noting it.
 constexpr caught_signal caught_signals[] = {
-    {SIGHUP, signal_kind::ending},     {SIGINT, signal_kind::ending},
-    {SIGQUIT, signal_kind::ending},    {SIGUSR1, signal_kind::ending},
-    {SIGUSR2, signal_kind::ending},    {SIGALRM, signal_kind::ending},
-    {SIGTERM, signal_kind::ending},    {SIGXCPU, signal_kind::ending},
-    {SIGVTALRM, signal_kind::ending},  {SIGPROF, signal_kind::ending},
+    {SIGHUP, signal_kind::ending},    {SIGINT, signal_kind::ending},
+    {SIGQUIT, signal_kind::ending},   {SIGUSR1, signal_kind::ending},
+    {SIGUSR2, signal_kind::ending},   {SIGALRM, signal_kind::ending},
+    {SIGTERM, signal_kind::ending},   {SIGXCPU, signal_kind::ending},
+    {SIGVTALRM, signal_kind::ending}, {SIGPROF, signal_kind::ending},
 #ifdef __linux__
-    {SIGPOLL, signal_kind::ending},    {SIGPWR, signal_kind::ending},
+    {SIGPOLL, signal_kind::ending},   {SIGPWR, signal_kind::ending},
     {SIGSTKFLT, signal_kind::ending},
 #endif
 #ifdef SIGEMT
     {SIGEMT, signal_kind::ending},
 #endif
-    {SIGTSTP, signal_kind::stopping},  {SIGTTIN, signal_kind::stopping},
-    {SIGTTOU, signal_kind::stopping},  {SIGCONT, signal_kind::continuing},
-    {SIGILL, signal_kind::fault},      {SIGTRAP, signal_kind::fault},
-    {SIGABRT, signal_kind::fault},     {SIGBUS, signal_kind::fault},
-    {SIGFPE, signal_kind::fault},      {SIGSEGV, signal_kind::fault},
+    {SIGTSTP, signal_kind::stopping}, {SIGTTIN, signal_kind::stopping},
+    {SIGTTOU, signal_kind::stopping}, {SIGCONT, signal_kind::continuing},
+    {SIGILL, signal_kind::fault},     {SIGTRAP, signal_kind::fault},
+    {SIGABRT, signal_kind::fault},    {SIGBUS, signal_kind::fault},
+    {SIGFPE, signal_kind::fault},     {SIGSEGV, signal_kind::fault},
     {SIGSYS, signal_kind::fault},
 };
 
@@ -254,8 +254,9 @@ bool wait_with_signals_let_in(pollfd* watched, int count, bool at_once)
     }
     for (int i = 0; i < count; ++i) {
         if (watched[i].fd >= 0 && watched[i].fd < FD_SETSIZE) {
-            watched[i].revents = static_cast<short>((FD_ISSET(watched[i].fd, &reading) ? POLLIN : 0) |
-                                                    (FD_ISSET(watched[i].fd, &writing) ? POLLOUT : 0));
+            watched[i].revents =
+                static_cast<short>((FD_ISSET(watched[i].fd, &reading) ? POLLIN : 0) |
+                                   (FD_ISSET(watched[i].fd, &writing) ? POLLOUT : 0));
         }
     }
     return true;

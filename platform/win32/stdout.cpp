@@ -106,5 +106,5 @@ std::string system_reason(DWORD error)
     if (length == 0) {
         return "error " + std::to_string(error);
     }
-    return std::string(text, length);
+    return {text, length};
 }
