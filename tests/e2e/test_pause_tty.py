@@ -1,10 +1,12 @@
 """The pause at a real terminal: a pseudo-terminal that is the program's
 controlling tty. One key ends it, unechoed and without Enter, and the terminal's
-settings are the same afterwards as before, however the pause ended. A signal
-that was ignored when the program started stays ignored, and Ctrl-Z stops the
-program with the terminal put back, and once it is continued the pause goes on
-waiting for its key. A handler never waits on standard output nor stops on
-SIGTTOU, and a reader that leaves ends the run without a key."""
+settings are the same afterwards as before, however the pause ended. Every
+ending signal ends it as it would end the process, with its line ended, also
+right after a continue or with the key; a signal that was ignored when the
+program started stays ignored; Ctrl-Z stops the program with the terminal put
+back, and once it is continued the pause goes on waiting for its key. Only the
+job in the foreground touches the terminal, and a reader that leaves ends the
+run without a key."""
 
 import concurrent.futures
 import errno
@@ -51,6 +53,10 @@ ENDING_SIGNALS = [
 # The pause's wait, as the build chose it: pselect() sees no error or
 # hang-up on a descriptor that it is not asked to read or write.
 SELECT_SEES_NO_READER_LEAVE = os.environ.get("PAUSE_WAIT") == "pselect"
+
+# The two ways a waiting pause ends, and the run's status after each.
+KEY_OR_SIGTERM = [("a key", 0, lambda t: t.type(b"q")),
+                  ("SIGTERM", -signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM))]
 
 # How many pauses see a continue followed at once by an ending signal.
 RACE_RUNS = 1200
@@ -251,10 +257,8 @@ class PauseAtATerminalTest(unittest.TestCase):
         # The standard streams and none, one or two descriptors more: one
         # key, unechoed, still ends the pause, and so does a signal, and
         # either ends the line.
-        ends = [("a key", 0, lambda t: t.type(b"q")),
-                ("SIGTERM", -signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM))]
         for limit in (3, 4, 5):
-            for name, status, end in ends:
+            for name, status, end in KEY_OR_SIGTERM:
                 with self.subTest(f"{limit} descriptors, {name}"):
                     terminal = self.start_pause(at_the_menu=lambda t, limit=limit: resource.prlimit(
                         t.process.pid, resource.RLIMIT_NOFILE, (limit, limit)))
@@ -267,9 +271,7 @@ class PauseAtATerminalTest(unittest.TestCase):
     def test_output_on_a_pseudo_terminals_master_end_gets_the_line_end(self):
         # Its name, /dev/ptmx, would open another terminal: the line end goes
         # to standard output itself, after the key and after a signal.
-        ends = [("a key", 0, lambda t: t.type(b"q")),
-                ("SIGTERM", -signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM))]
-        for name, status, end in ends:
+        for name, status, end in KEY_OR_SIGTERM:
             with self.subTest(name):
                 master, slave = os.openpty()
                 # Kept open here too: the last close of the master end hangs
@@ -279,12 +281,7 @@ class PauseAtATerminalTest(unittest.TestCase):
                 tty.setraw(slave)
                 terminal = Terminal(self.english, stdout=master)
                 self.addCleanup(terminal.close)
-                terminal.type(b"4\n")
-                shown = (console.expected_output(self.english, console.BEFORE_PAUSE)
-                         + console.PAUSE_PROMPT)
-                self.assertEqual(console.read_until(slave, b"", lambda data: data.endswith(shown),
-                                                    REPORT_SECONDS), shown)
-                terminal.wait_for_single_key()
+                self.reach_the_pause_with_output_on(terminal, slave)
                 end(terminal)
                 self.assertEqual(terminal.process.wait(REPORT_SECONDS), status)
                 self.assertEqual(console.read_until(slave, b"", lambda data: data == b"\n",
@@ -505,6 +502,15 @@ class PauseAtATerminalTest(unittest.TestCase):
                 terminal.type(b"\x11")
                 self.assertTrue(terminal.rest_of_screen().endswith(console.PAUSE_PROMPT))
 
+    def reach_the_pause_with_output_on(self, terminal, reading):
+        """Runs program 4 at `terminal`, its output read from `reading`, up to
+        the pause waiting in single-key mode."""
+        terminal.type(b"4\n")
+        shown = console.expected_output(self.english, console.BEFORE_PAUSE) + console.PAUSE_PROMPT
+        self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
+                                            REPORT_SECONDS), shown)
+        terminal.wait_for_single_key()
+
     def start_with_output_on(self, kind=os.pipe):
         """A Terminal whose standard output is one end of `kind`, a pipe or a
         socket pair, and the other end, which it reads."""
@@ -522,25 +528,18 @@ class PauseAtATerminalTest(unittest.TestCase):
         # A key, with no Enter and no echo, ends the pause; the output on the
         # pipe is the run's whole. A signal ends it with nothing more on
         # either: the pause's line is the pipe's, not the terminal's.
-        ends = [("a key", 0, b"\n", lambda t: t.type(b"q")),
-                ("SIGTERM", -signal.SIGTERM, b"",
-                 lambda t: t.process.send_signal(signal.SIGTERM))]
-        for name, status, last, end in ends:
+        for name, status, end in KEY_OR_SIGTERM:
             with self.subTest(name):
                 terminal, reading = self.start_with_output_on()
                 self.addCleanup(os.close, reading)
-                terminal.type(b"4\n")
-                shown = (console.expected_output(self.english, console.BEFORE_PAUSE)
-                         + console.PAUSE_PROMPT)
-                self.assertEqual(console.read_until(reading, b"", lambda data: data.endswith(shown),
-                                                    REPORT_SECONDS), shown)
-                terminal.wait_for_single_key()
+                self.reach_the_pause_with_output_on(terminal, reading)
                 seen = len(terminal.read_until(b"4\r\n"))
                 end(terminal)
                 self.assertEqual(terminal.process.wait(10), status)
                 self.assertEqual(terminal.rest_of_screen()[seen:], b"",
                                  "the terminal showed more than the typed selection")
-                self.assertEqual(console.read_until(reading, b"", lambda data: False, 0.2), last)
+                self.assertEqual(console.read_until(reading, b"", lambda data: False, 0.2),
+                                 b"\n" if status == 0 else b"")
                 self.assert_restored(terminal)
 
     def test_a_reader_that_leaves_ends_the_run_without_a_key(self):
