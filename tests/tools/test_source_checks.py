@@ -1,7 +1,8 @@
 """tools/check-sources sees the work tree as it stands: in a git checkout made
 up here, an unformatted file fails the format check before it is committed,
 and the failure names the command that mends it; files that git ignores, and
-files deleted from the work tree, are not checked."""
+files deleted from the work tree, are not checked; tools/list-untracked names
+the new files that git does not track yet, with the command that adds them."""
 
 import pathlib
 import shutil
@@ -32,7 +33,8 @@ class SourceCheckTest(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         root = pathlib.Path(folder.name)
         (root / "tools").mkdir()
-        for name in ("tools/check-sources", "tools/work-tree-files", ".clang-format"):
+        for name in ("tools/check-sources", "tools/work-tree-files", "tools/list-untracked",
+                     ".clang-format"):
             shutil.copy(ROOT / name, root / name)
         (root / ".gitignore").write_text("/build*/\n")
         (root / "build").mkdir()
@@ -76,6 +78,35 @@ class SourceCheckTest(unittest.TestCase):
         (root / "editions" / "old.cpp").unlink()
         out, err = self.check(root)
         self.assertIn("formatting: clean\n", out, err)
+
+    def test_untracked_files_are_named_with_the_command_that_adds_them(self):
+        heading = ("These files were checked but git does not track them yet,"
+                   " so a commit leaves them out:\n")
+        cases = [
+            ("nothing new", {}, [], ""),
+            ("a new file", {"editions/german.cpp": FORMATTED}, [],
+             heading + "  editions/german.cpp\n"
+             "To add them, from the top of the work tree: git add -- editions/german.cpp\n"),
+            ("two, one of them with a space", {"editions/german.cpp": FORMATTED,
+                                               "docs/a guide.txt": "words\n"}, [],
+             heading + "  docs/a guide.txt\n  editions/german.cpp\n"
+             "To add them, from the top of the work tree:"
+             " git add -- docs/a\\ guide.txt editions/german.cpp\n"),
+            ("ignored files and files added to git's index", {"build/made.cpp": UNFORMATTED,
+                                                              "editions/german.cpp": FORMATTED},
+             ["editions/german.cpp"], ""),
+        ]
+        for name, files, added, expected in cases:
+            with self.subTest(name):
+                root = self.checkout()
+                for path, text in files.items():
+                    (root / path).parent.mkdir(exist_ok=True)
+                    (root / path).write_text(text)
+                if added:
+                    git(root, "add", *added)
+                run = subprocess.run([str(root / "tools" / "list-untracked")], cwd=root,
+                                     capture_output=True, text=True, check=True)
+                self.assertEqual((run.stdout, run.stderr), (expected, ""))
 
 
 if __name__ == "__main__":
