@@ -3,7 +3,9 @@ up here, an unformatted file fails the format check before it is committed,
 and the failure names the command that mends it; files that git ignores, and
 files deleted from the work tree, are not checked. clang-tidy checks the
 Windows files with the compile commands of a MinGW build, and a file that a
-build's compile commands leave out fails rather than going unchecked."""
+build's compile commands leave out fails rather than going unchecked;
+tools/list-untracked names the new files that git does not track yet, with
+the command that adds them."""
 
 import json
 import pathlib
@@ -44,8 +46,8 @@ class CheckoutTest(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         root = pathlib.Path(folder.name)
         (root / "tools").mkdir()
-        for name in ("tools/check-sources", "tools/work-tree-files", ".clang-format",
-                     ".clang-tidy"):
+        for name in ("tools/check-sources", "tools/work-tree-files", "tools/list-untracked",
+                     ".clang-format", ".clang-tidy"):
             shutil.copy(ROOT / name, root / name)
         (root / ".gitignore").write_text("/build*/\n")
         write_compile_commands(root, "build", "c++", ["editions/english.cpp"])
@@ -94,6 +96,35 @@ class SourceCheckTest(CheckoutTest):
         (root / "editions" / "old.cpp").unlink()
         _, out, err = self.check(root)
         self.assertIn("formatting: clean\n", out, err)
+
+    def test_untracked_files_are_named_with_the_command_that_adds_them(self):
+        heading = ("These files were checked but git does not track them yet,"
+                   " so a commit leaves them out:\n")
+        cases = [
+            ("nothing new", {}, [], ""),
+            ("a new file", {"editions/german.cpp": FORMATTED}, [],
+             heading + "  editions/german.cpp\n"
+             "To add them, from the top of the work tree: git add -- editions/german.cpp\n"),
+            ("two, one of them with a space", {"editions/german.cpp": FORMATTED,
+                                               "docs/a guide.txt": "words\n"}, [],
+             heading + "  docs/a guide.txt\n  editions/german.cpp\n"
+             "To add them, from the top of the work tree:"
+             " git add -- docs/a\\ guide.txt editions/german.cpp\n"),
+            ("ignored files and files added to git's index", {"build/made.cpp": UNFORMATTED,
+                                                              "editions/german.cpp": FORMATTED},
+             ["editions/german.cpp"], ""),
+        ]
+        for name, files, added, expected in cases:
+            with self.subTest(name):
+                root = self.checkout()
+                for path, text in files.items():
+                    (root / path).parent.mkdir(exist_ok=True)
+                    (root / path).write_text(text)
+                if added:
+                    git(root, "add", *added)
+                run = subprocess.run([str(root / "tools" / "list-untracked")], cwd=root,
+                                     capture_output=True, text=True, check=True)
+                self.assertEqual((run.stdout, run.stderr), (expected, ""))
 
     def test_a_native_file_left_out_of_the_build_fails(self):
         root = self.checkout()
