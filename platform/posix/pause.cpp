@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "platform/console.h"
 #include "platform/posix/wait.h"
@@ -77,9 +78,9 @@ int caught_count = 0;
 // The mask from before the pause; the wait lets the caught signals in with it.
 sigset_t wait_mask;
 
-// Whether SIGTTOU was caught, not ignored: a job in the background then stops
-// by it, as the system stops one that touches the terminal.
-bool stops_in_background = false;
+// The stops that the system sends a job in the background that touches the
+// terminal, SIGTTIN and SIGTTOU, where they are caught rather than ignored.
+sigset_t terminal_stops;
 
 // Set by the handlers, and by the code after the wait while the caught
 // signals are blocked: the first ending signal, the last stop, and whether
@@ -128,18 +129,6 @@ bool in_foreground()
     return foreground == -1 || foreground == ::getpgrp();
 }
 
-// Puts the saved settings back where the pause's mode is still on the
-// terminal, also from the background, which only an ignored or blocked
-// SIGTTOU allows; returns whether it did. Async-signal-safe.
-bool put_terminal_back()
-{
-    if (!in_single_key_mode()) {
-        return false;
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-    return true;
-}
-
 // Standard output's terminal opened anew and non-blocking, so that a write to
 // it never waits; -1 where it has no such name or no descriptor is free.
 int open_own_terminal()
@@ -167,6 +156,19 @@ void end_line_at_once()
     }
 }
 
+// Puts the saved settings back where the pause's mode is still on the
+// terminal, also from the background, which only an ignored or blocked
+// SIGTTOU allows; then, with `ending`, ends the line. Async-signal-safe.
+void put_terminal_back(bool ending)
+{
+    if (in_single_key_mode()) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+        if (ending) {
+            end_line_at_once();
+        }
+    }
+}
+
 signal_kind kind_of(int number)
 {
     for (const caught_signal& caught : caught_signals) {
@@ -179,16 +181,13 @@ signal_kind kind_of(int number)
 
 extern "C" void note_signal(int number)
 {
-    switch (kind_of(number)) {
-    case signal_kind::stopping:
+    const signal_kind kind = kind_of(number);
+    if (kind == signal_kind::stopping) {
         stop_noted = number;
-        break;
-    case signal_kind::continuing:
+    } else if (kind == signal_kind::continuing) {
         mode_wanted = 1;
-        break;
-    default:
-        ending_noted = ending_noted != 0 ? ending_noted : number;
-        break;
+    } else if (ending_noted == 0) {
+        ending_noted = number;
     }
 }
 
@@ -196,9 +195,7 @@ extern "C" void note_signal(int number)
 // once this returns, and a fault comes again.
 extern "C" void end_on_fault(int number)
 {
-    if (put_terminal_back()) {
-        end_line_at_once();
-    }
+    put_terminal_back(true);
     static_cast<void>(::raise(number));
 }
 
@@ -218,6 +215,15 @@ void take_by_default(int number)
     ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
     ::sigaction(number, &noting, nullptr);
+}
+
+// Lets the caught terminal stops in around a touch of the terminal, or blocks
+// them again. A job that is in the background by the time it touches it (a
+// SIGSTOP and bg may have come since in_foreground() looked) is then refused
+// by the system itself, with the stop it sends such a job, which is noted.
+void let_in_terminal_stops(bool let_in)
+{
+    ::sigprocmask(let_in ? SIG_UNBLOCK : SIG_BLOCK, &terminal_stops, nullptr);
 }
 
 // Waits until a descriptor of `watched` is ready, or, with `at_once`, only
@@ -273,15 +279,13 @@ void act_on_notes()
 {
     while (ending_noted != 0 || stop_noted != 0) {
         if (const int ending = ending_noted; ending != 0) {
-            if (put_terminal_back()) {
-                end_line_at_once();
-            }
+            put_terminal_back(true);
             take_by_default(ending);
             std::_Exit(128 + ending); // not reached: the signal ends the process
         }
         const int stop = stop_noted;
         stop_noted = 0;
-        put_terminal_back();
+        put_terminal_back(false);
         take_by_default(stop);
         mode_wanted = 1;
         wait_with_signals_let_in(nullptr, 0, true);
@@ -298,22 +302,26 @@ bool wait_once(pollfd* watched, int count)
 
 // Makes the terminal ready for the key where it is this job's: sets
 // single-key mode where it is wanted and not on already. In the background it
-// stops by SIGTTOU, unless that is ignored. Gives whether the key may be read.
+// stops by SIGTTOU, unless that is ignored. Gives whether the key may be read;
+// after a stop, the wait that follows takes what came meanwhile first.
 bool ready_for_the_key()
 {
-    if (!in_foreground()) {
-        if (stops_in_background) {
-            stop_noted = SIGTTOU;
-            act_on_notes();
+    if (in_foreground()) {
+        if (mode_wanted != 0 && !in_single_key_mode()) {
+            const termios single_key = single_key_settings();
+            let_in_terminal_stops(true);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &single_key);
+            let_in_terminal_stops(false);
         }
-        return false;
+        mode_wanted = 0;
+    } else if (stop_noted == 0 && sigismember(&terminal_stops, SIGTTOU) == 1) {
+        stop_noted = SIGTTOU;
     }
-    if (mode_wanted != 0 && !in_single_key_mode()) {
-        const termios single_key = single_key_settings();
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &single_key);
+    if (stop_noted == 0) {
+        return in_foreground();
     }
-    mode_wanted = 0;
-    return true;
+    act_on_notes();
+    return false;
 }
 
 // Waits for one byte of standard input, also when it was left non-blocking;
@@ -342,11 +350,14 @@ int wait_for_key(bool at_terminal)
             continue;
         }
         char byte = 0;
+        let_in_terminal_stops(true); // none on a pipe
         const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
         if (got > 0 && at_terminal) {
             static_cast<void>(::tcflush(STDIN_FILENO, TCIFLUSH));
         }
-        // EIO: the terminal is not this job's, or has hung up.
+        let_in_terminal_stops(false);
+        // EINTR: a stop noted, taken in the next round. EIO: the terminal is
+        // not this job's, as where SIGTTIN is ignored, or has hung up.
         if (got >= 0 || (errno != EINTR && !would_block(errno))) {
             return 0;
         }
@@ -423,7 +434,11 @@ void start_catching()
         }
     }
 #endif
-    stops_in_background = sigismember(&noted, SIGTTOU) == 1;
+    for (const int stop : {SIGTTIN, SIGTTOU}) {
+        if (sigismember(&noted, stop) == 1) {
+            sigaddset(&terminal_stops, stop);
+        }
+    }
     ::sigprocmask(SIG_BLOCK, &noted, &wait_mask);
 
     struct sigaction noting = {};
@@ -460,6 +475,7 @@ int press_any_key()
     // standard output is.
     const bool at_terminal = ::tcgetattr(STDIN_FILENO, &saved_settings) == 0;
     int error = write_stdout(pause_prompt, sizeof pause_prompt - 1);
+    sigemptyset(&terminal_stops);
     if (error == 0) {
         if (at_terminal) {
             start_catching();
@@ -471,7 +487,7 @@ int press_any_key()
             error = end_line_after_key();
         }
         if (at_terminal) {
-            put_terminal_back();
+            put_terminal_back(false);
             stop_catching();
         }
     }
