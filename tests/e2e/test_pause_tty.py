@@ -58,6 +58,9 @@ SELECT_SEES_NO_READER_LEAVE = os.environ.get("PAUSE_WAIT") == "pselect"
 KEY_OR_SIGTERM = [("a key", 0, lambda t: t.type(b"q")),
                   ("SIGTERM", -signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM))]
 
+# The programs carry the sanitizers' runtime.
+SANITIZED = os.environ.get("SANITIZED") == "1"
+
 # How many pauses see a continue followed at once by an ending signal.
 RACE_RUNS = 1200
 
@@ -260,6 +263,9 @@ class PauseAtATerminalTest(unittest.TestCase):
         for limit in (3, 4, 5):
             for name, status, end in KEY_OR_SIGTERM:
                 with self.subTest(f"{limit} descriptors, {name}"):
+                    if SANITIZED and limit < 5:
+                        self.skipTest("UndefinedBehaviorSanitizer makes a pipe to check an "
+                                      "object's type, and fails the run without two descriptors")
                     terminal = self.start_pause(at_the_menu=lambda t, limit=limit: resource.prlimit(
                         t.process.pid, resource.RLIMIT_NOFILE, (limit, limit)))
                     end(terminal)
