@@ -133,9 +133,17 @@ bool in_foreground()
 // it never waits; -1 where it has no such name or no descriptor is free.
 int open_own_terminal()
 {
-    return own_terminal[0] == '\0'
-               ? -1
-               : ::open(own_terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int own = own_terminal[0] == '\0'
+                        ? -1
+                        : ::open(own_terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+#ifdef PAUSE_WAITS_IN_PSELECT
+    // select() takes no descriptor from FD_SETSIZE on: standard output serves.
+    if (own >= FD_SETSIZE) {
+        ::close(own);
+        return -1;
+    }
+#endif
+    return own;
 }
 
 // Ends the pause's line where standard output is a terminal and the newline

@@ -177,7 +177,7 @@ class DebianPackageCheckTest(unittest.TestCase):
 class BuildLogCheckTest(unittest.TestCase):
     def test_compiler_warnings_are_found_and_nothing_else(self):
         cases = [
-            ("GCC's, at a place", "/build/src/platform/pause-posix.cpp:149:38: warning: ignoring "
+            ("GCC's, at a place", "/build/src/platform/posix/pause.cpp:149:38: warning: ignoring "
              "return value of 'ssize_t write(int, const void*, size_t)' [-Wunused-result]", True),
             ("Clang's, at a place", "output/number_run.cpp:12:5: warning: unused variable 'x' "
              "[-Wunused-variable]", True),
