@@ -20,9 +20,11 @@
 //
 // At a terminal the pause blocks the signals it catches and lets them land
 // only inside its one wait, ppoll() or pselect() with the mask from before,
-// which unblocks them atomically with the wait. Their handlers only note
-// them; the code after the wait acts on the notes. So no signal can come
-// between a look at the notes and the wait, and none nests in another.
+// which unblocks them atomically with the wait; SIGTTIN and SIGTTOU, which
+// the system sends a job that touches the terminal from the background, land
+// inside those touches too. Their handlers only note them; the code after
+// the wait acts on the notes. So no signal can come between a look at the
+// notes and the wait, and none nests in another.
 
 // macOS has no ppoll(); TALLIK_PAUSE_PSELECT takes the same path elsewhere.
 #if defined(TALLIK_PAUSE_PSELECT) || defined(__APPLE__)
@@ -65,7 +67,7 @@ constexpr caught_signal caught_signals[] = {
     {SIGSYS, signal_kind::fault},
 };
 
-// Room for the table and the real-time signals: 33 of them on Linux, 62 on
+// Room for the table and the real-time signals: 31 of them with glibc, 62 on
 // FreeBSD. A system with more leaves the rest uncaught.
 constexpr int most_caught = 128;
 
