@@ -236,12 +236,11 @@ void let_in_terminal_stops(bool let_in)
     ::sigprocmask(let_in ? SIG_UNBLOCK : SIG_BLOCK, &terminal_stops, nullptr);
 }
 
-// Waits until a descriptor of `watched` is ready, or, with `at_once`, only
-// collects the signals already pending. Gives false when it cannot wait.
-bool wait_with_signals_let_in(pollfd* watched, int count, bool at_once)
+// Waits until a descriptor of `watched` is ready or a caught signal has
+// landed, for up to `timeout` (none: no bound). Gives what ppoll() gives: -1
+// with EINTR once a signal has landed.
+int wait_with_signals_let_in(pollfd* watched, int count, const timespec* timeout)
 {
-    timespec no_time = {};
-    const timespec* timeout = at_once ? &no_time : nullptr;
     for (int i = 0; i < count; ++i) {
         watched[i].revents = 0;
     }
@@ -265,47 +264,51 @@ bool wait_with_signals_let_in(pollfd* watched, int count, bool at_once)
         }
         top = watched[i].fd > top ? watched[i].fd : top;
     }
-    if (::pselect(top + 1, &reading, &writing, nullptr, timeout, &wait_mask) < 0) {
-        return errno == EINTR;
-    }
-    for (int i = 0; i < count; ++i) {
+    const int ready = ::pselect(top + 1, &reading, &writing, nullptr, timeout, &wait_mask);
+    for (int i = 0; i < count && ready > 0; ++i) {
         if (watched[i].fd >= 0 && watched[i].fd < FD_SETSIZE) {
             watched[i].revents =
                 static_cast<short>((FD_ISSET(watched[i].fd, &reading) ? POLLIN : 0) |
                                    (FD_ISSET(watched[i].fd, &writing) ? POLLOUT : 0));
         }
     }
-    return true;
+    return ready;
 #else
-    return ::ppoll(watched, static_cast<nfds_t>(count), timeout, &wait_mask) >= 0 || errno == EINTR;
+    return ::ppoll(watched, static_cast<nfds_t>(count), timeout, &wait_mask);
 #endif
 }
 
-// Acts on the notes: ends the process as the first ending signal would, with
-// the terminal put back and the line ended; takes a stop once, however many
-// came, with the terminal put back for the shell. Signals that came during a
-// stop are taken before it returns.
+// Acts on the notes, once every pending signal is noted too: a wait lets in
+// one at a time, since a handler blocks the rest. Ends the process as the
+// first ending signal would, with the terminal put back and the line ended;
+// takes a stop once, however many came, with the terminal put back for the
+// shell, and then what came while it was stopped.
 void act_on_notes()
 {
-    while (ending_noted != 0 || stop_noted != 0) {
+    const timespec no_time = {};
+    for (;;) {
+        while (wait_with_signals_let_in(nullptr, 0, &no_time) < 0 && errno == EINTR) {
+        }
         if (const int ending = ending_noted; ending != 0) {
             put_terminal_back(true);
             take_by_default(ending);
             std::_Exit(128 + ending); // not reached: the signal ends the process
         }
         const int stop = stop_noted;
+        if (stop == 0) {
+            return;
+        }
         stop_noted = 0;
         put_terminal_back(false);
         take_by_default(stop);
         mode_wanted = 1;
-        wait_with_signals_let_in(nullptr, 0, true);
     }
 }
 
 // Waits once, the caught signals let in, and acts on what they noted.
 bool wait_once(pollfd* watched, int count)
 {
-    const bool waited = wait_with_signals_let_in(watched, count, false);
+    const bool waited = wait_with_signals_let_in(watched, count, nullptr) >= 0 || errno == EINTR;
     act_on_notes();
     return waited;
 }

@@ -418,17 +418,26 @@ class PauseAtATerminalTest(unittest.TestCase):
 
     def test_an_ending_signal_while_stopped_ends_the_pause_once_continued(self):
         # The kill comes while the job is stopped, and takes effect when it
-        # runs again, before the pause would set its mode again.
-        ways = [("Ctrl-Z typed", signal.SIGTSTP, lambda job: job.type(b"\x1a")),
-                ("SIGSTOP", signal.SIGSTOP, lambda job: job.signal(signal.SIGSTOP))]
-        for name, number, stop in ways:
+        # runs again, before the pause would set its mode again: after
+        # Ctrl-Z, which put the terminal back, nothing more shows; after
+        # SIGSTOP, which left the pause's mode on, the line is ended.
+        # A real-time signal is numbered above SIGCONT, which the system
+        # hands over first.
+        ctrl_z = (signal.SIGTSTP, lambda job: job.type(b"\x1a"))
+        sigstop = (signal.SIGSTOP, lambda job: job.signal(signal.SIGSTOP))
+        ways = [("Ctrl-Z typed, SIGTERM", ctrl_z, signal.SIGTERM, b""),
+                ("Ctrl-Z typed, SIGRTMIN", ctrl_z, signal.SIGRTMIN, b""),
+                ("SIGSTOP, SIGTERM", sigstop, signal.SIGTERM, b"\r\n")]
+        for name, (number, stop), ending, shown in ways:
             with self.subTest(name):
                 job = self.start_pause(ForegroundJob(self.english))
                 stop(job)
                 self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {number}")
-                job.signal(signal.SIGTERM)
+                end = len(job.screen)
+                job.signal(ending)
                 job.signal(signal.SIGCONT)
-                self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
+                self.assertEqual(job.next_change(), f"ended {-ending}")
+                self.assertEqual(job.rest_of_screen()[end:], shown)
                 self.assert_restored(job)
 
     def test_a_job_in_the_background_leaves_the_foregrounds_terminal_alone(self):
@@ -613,7 +622,8 @@ class PauseAtATerminalTest(unittest.TestCase):
                          pipe.before_pause + console.PAUSE_PROMPT)
         job.type(b"q")
         self.assertEqual(job.next_report(REPORT_SECONDS), "ended 0")
-        self.assertEqual(os.read(pipe.reading, 65536), b"\n")
+        self.assertEqual(console.read_until(pipe.reading, b"", lambda data: data == b"\n",
+                                            REPORT_SECONDS), b"\n")
         self.assert_restored(job)
 
     def test_the_menu_read_is_an_ordinary_line(self):
