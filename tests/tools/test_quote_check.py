@@ -109,9 +109,10 @@ class QuoteCheckTest(unittest.TestCase):
             ("cuentik's menu, copied",
              ".B Introduzca un numero del 1 al 7 para correr un programa:", 7,
              "is cuentik's menu_prompt, not comptik's", "Entrez un nombre de 1 \u00e0 7 :"),
-            ("cuentik's prompt in an example", ".nf\nIntroduzca un numero par superior: 8\n.fi",
+            ("cuentik's prompt in an example, with the number typed",
+             ".nf\nIntroduzca un numero par superior: 8\n.fi",
              8, "is cuentik's higher_prompt, not comptik's",
-             "Entrez un nombre pair sup\u00e9rieur :"),
+             "Entrez un nombre pair sup\u00e9rieur : 8"),
             ("tallik's message in prose", "with Number is not even as its answer,", 7,
              "is tallik's not_even_message, not comptik's", "Le nombre n'est pas pair"),
             ("a prompt cut short in prose", "asks Entrez un nombre pair inf and reads it", 7,
@@ -145,7 +146,7 @@ class QuoteCheckTest(unittest.TestCase):
             ("a quoted text", 'comptik \u00e9crit "Le nombre est impair" et termine.', 1,
              "Le nombre n'est pas pair"),
             ("an example", "   Introduzca un numero del 1 al 7 para correr un programa: 6", 4,
-             "Entrez un nombre de 1 \u00e0 7 :"),
+             "Entrez un nombre de 1 \u00e0 7 : 6"),
         ]
         lines = GOOD_GUIDE.decode("utf-8-sig").splitlines()
         for name, line, number, wanted in cases:
