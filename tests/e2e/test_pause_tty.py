@@ -66,8 +66,11 @@ RACE_RUNS = 1200
 
 
 def signal_name(number):
-    return signal.Signals(number).name if number in signal.Signals._value2member_map_ else (
-        f"SIGRTMIN+{number - signal.SIGRTMIN}")
+    """A signal's name; a real-time one's as SIGRTMIN+N where it has none."""
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return f"SIGRTMIN+{number - signal.SIGRTMIN}"
 
 
 def each_at_once(test, cases, check, workers=8):
