@@ -12,6 +12,7 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
+import textwrap
 import unittest
 
 from test_package_checks import load_tool
@@ -58,9 +59,12 @@ ROW = ("contik | italian | 0410 | contik - sette programmi per contare, edizione
 
 def configure_error(source, fault):
     """What CMake writes when programs.txt in the folder `source` has a row
-    with `fault`, as cmake/Programs.cmake words it."""
+    with `fault`, as cmake/Programs.cmake words it: CMake breaks a message's
+    lines before 80 columns, so the path's length moves the breaks."""
+    message = textwrap.fill(f"{source}/programs.txt: {fault}, in the row", width=79,
+                            initial_indent="  ", subsequent_indent="  ")
     return (f"CMake Error at cmake/Programs.cmake:24 (message):\n"
-            f"  {source}/programs.txt: {fault}, in the row\n\n    {ROW}\n"
+            f"{message}\n\n    {ROW}\n"
             "Call Stack (most recent call first):\n"
             "  cmake/Programs.cmake:82 (bad_program_row)\n  CMakeLists.txt:25 (include)\n\n\n"
             "-- Configuring incomplete, errors occurred!\n")
