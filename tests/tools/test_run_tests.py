@@ -121,6 +121,7 @@ def untracked_rules(checkout):
              f"{checkout}/build-source/chroot/build.log\n")]
 
 
+@unittest.skipUnless(shutil.which("git"), "no git (install git)")
 class RunTestsTest(unittest.TestCase):
     def checkout(self):
         """A committed git checkout with run-tests, log-reason and
