@@ -153,7 +153,7 @@ class RunTestsTest(unittest.TestCase):
         (folder / "rules.json").write_text(json.dumps(rules))
         (folder / "calls").write_text("")
         run = subprocess.run(
-            [str(root / "tools" / "run-tests")], cwd=root, capture_output=False,
+            [str(root / "tools" / "run-tests")], cwd=root,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, check=False,
             env={**os.environ, "PATH": f"{folder / 'bin'}:{os.environ['PATH']}", "JOBS": "1",
                  "TMPDIR": str(folder), "STAND_IN_RULES": str(folder / "rules.json"),
