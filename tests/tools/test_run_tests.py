@@ -244,6 +244,64 @@ class RunTestsTest(unittest.TestCase):
         self.assertIn("check-sources build build-windows", calls)
 
 
+class WindowsZipTest(unittest.TestCase):
+    """tools/make-windows-zip with a stand-in cpack that writes what CPack
+    writes: when its build of the programs fails, the reason from the log it
+    names is shown, not its pointer to that log."""
+
+    def make(self, cpack_output, status, preinstall_log=None):
+        """Runs the tool over a made-up build folder, cpack writing
+        `cpack_output` and ending with `status`; gives its status, output and
+        error, and the build folder."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        top = pathlib.Path(folder.name)
+        build = top / "build-windows"
+        log = build / "_CPack_Packages" / "win64" / "ZIP" / "PreinstallOutput.log"
+        log.parent.mkdir(parents=True)
+        if preinstall_log is not None:
+            log.write_text(preinstall_log)
+        (top / "bin").mkdir()
+        (top / "bin" / "cpack").write_text(
+            f"#!/bin/sh\ncat <<'EOF'\n{cpack_output.format(log=log)}EOF\nexit {status}\n")
+        (top / "bin" / "cpack").chmod(0o755)
+        run = subprocess.run([str(ROOT / "tools" / "make-windows-zip"), str(build)],
+                             capture_output=True, text=True, check=False,
+                             env={**os.environ, "PATH": f"{top / 'bin'}:{os.environ['PATH']}"})
+        return run.returncode, run.stdout, run.stderr, build
+
+    def test_a_failed_build_shows_why(self):
+        pointer = ("CPack: Create package using ZIP\nCPack: Install projects\n"
+                   "CPack: - Run preinstall target for: tallik\n"
+                   "CPack Error: Problem running install command: /usr/bin/cmake --build ."
+                   ' --target "preinstall"\nPlease check {log} for errors\n'
+                   "CPack Error: Error when generating package: tallik\n")
+        build_log = ("[ 10%] Building CXX object counting/CMakeFiles/counting.dir/count.cpp.obj\n"
+                     "count.cpp:12:7: error: unused variable 'spare' [-Werror=unused-variable]\n"
+                     "gmake: *** [Makefile:146: all] Error 2\n")
+        status, out, err, build = self.make(pointer, 1, build_log)
+        self.assertEqual((status, out), (1, ""), err)
+        log = build / "_CPack_Packages" / "win64" / "ZIP" / "PreinstallOutput.log"
+        self.assertEqual(err.splitlines(), [
+            "count.cpp:12:7: error: unused variable 'spare' [-Werror=unused-variable]",
+            "gmake: *** [Makefile:146: all] Error 2",
+            f"make-windows-zip: the build of {build} failed (why, above; its whole log: {log})"])
+
+    def test_another_failure_shows_cpacks_own_reason(self):
+        said = "CPack Error: Cannot find CPackConfig.cmake file\n"
+        status, out, err, build = self.make(said, 1)
+        self.assertEqual((status, out), (1, ""), err)
+        self.assertEqual(err.splitlines(), [
+            "CPack Error: Cannot find CPackConfig.cmake file",
+            f"make-windows-zip: cpack -G ZIP failed in {build} (above)"])
+
+    def test_a_zip_made_is_named(self):
+        said = ("CPack: Create package using ZIP\n"
+                "CPack: - package: /b/tallik-cuentik-1.0.0-windows-x86_64.zip generated.\n")
+        status, out, err, _ = self.make(said, 0)
+        self.assertEqual((status, out, err), (0, "/b/tallik-cuentik-1.0.0-windows-x86_64.zip\n", ""))
+
+
 class LogReasonTest(unittest.TestCase):
     def test_the_reason_is_the_first_error_and_what_follows(self):
         noise = [f"-- Check {number}" for number in range(40)]
