@@ -1,8 +1,9 @@
 """tools/check-quotes against man pages and guides made up here for three
 programs, the third a French edition with an accent in a prompt: pages that
 quote their own edition's texts, and the pause's prompt, pass, in each form
-a page quotes them; each wrong quote is told with its file, its line and the
-text that should be there; and a guide that is not 7-bit ASCII needs UTF-8
+a page quotes them, and a roff comment is none; each wrong quote is told with
+its file, its line and the text that should be there, a text of three words
+in prose too; and a guide that is not 7-bit ASCII needs UTF-8
 and a byte order mark."""
 
 import pathlib
