@@ -3,8 +3,8 @@ programs, the third a French edition with an accent in a prompt: pages that
 quote their own edition's texts, and the pause's prompt, pass, in each form
 a page quotes them, and a roff comment is none; each wrong quote is told with
 its file, its line and the text that should be there, a text of three words
-in prose too; and a guide that is not 7-bit ASCII needs UTF-8
-and a byte order mark."""
+in prose too; and a guide that is not 7-bit ASCII needs UTF-8 and a byte
+order mark."""
 
 import pathlib
 import tempfile
