@@ -1,9 +1,10 @@
 """tools/check-quotes against man pages and guides made up here for three
 programs, the third a French edition with an accent in a prompt: pages that
 quote their own edition's texts, and the pause's prompt, pass, in each form
-a page quotes them; each wrong quote is told with its file, its line and the
-text that should be there; and a guide that is not 7-bit ASCII needs UTF-8
-and a byte order mark."""
+a page quotes them, and a roff comment is none; each wrong quote is told with
+its file, its line and the text that should be there, a text of three words
+in prose too; and a guide that is not 7-bit ASCII needs UTF-8 and a byte
+order mark."""
 
 import pathlib
 import tempfile
@@ -65,6 +66,25 @@ Entrez un nombre : 2
 .fi
 """
 
+# A page of comptik's with roff comments (\" to the end of the line) after
+# its quotes and in its prose, each holding the start of a text, whole or not.
+COMMENTED_PAGE = r""".TH COMPTIK 1
+.B "Entrez un nombre :" \" Entrez un nombre, program 6's prompt
+asks for its limit. \" Entrez un nombre pair inf, cut short here
+.BR "Le nombre n'est pas pair" . \" Le nombre n'est, as program 7 says
+.nf
+Entrez un nombre : 6 \" Entrez un nombre de 1
+.fi
+"""
+
+# A page of tallik's that quotes its texts of three words in prose: a quote
+# of one is marked by its first two words.
+TALLIK_PROSE = r""".TH TALLIK 1
+Program 6 asks Enter a Number: and reads the limit;
+with no Enter and no echo, as
+\fBEnter a Number:\fR asks.
+"""
+
 # A guide of comptik's that quotes its texts, in UTF-8 with a mark.
 GOOD_GUIDE = check_quotes.BOM + """comptik \u00e9crit "Entrez un nombre pair sup\u00e9rieur :"
 et puis "Le nombre inf\u00e9rieur est plus grand", quand il le faut.
@@ -94,6 +114,9 @@ class QuoteCheckTest(unittest.TestCase):
         cases = [
             ("a man page", "docs/man/fr/comptik.1", GOOD_PAGE.encode()),
             ("a guide", "packaging/windows/LISEZMOI.txt", GOOD_GUIDE),
+            ("comments after quotes and in prose", "docs/man/fr/comptik.1",
+             COMMENTED_PAGE.encode()),
+            ("a text of three words in prose", "docs/man/tallik.1", TALLIK_PROSE.encode()),
             ("the project's tallik.1", "docs/man/tallik.1",
              (check_quotes.ROOT / "docs/man/tallik.1").read_bytes()),
         ]
@@ -131,6 +154,10 @@ class QuoteCheckTest(unittest.TestCase):
              "is none of comptik's texts", "Press any key to continue . . ."),
             ("two words typed after a prompt", ".nf\nEntrez un nombre : 6 7\n.fi", 8,
              "is none of comptik's texts", "Entrez un nombre :"),
+            ("a message's last word made longer, in prose", "it ends Le nombre n'est pas pairs",
+             7, "is none of comptik's texts", "Le nombre n'est pas pair"),
+            ("a wrong quote before a comment", r'.B "Entrez un nombre de 1 a 7 :" \" the menu', 7,
+             "is none of comptik's texts", "Entrez un nombre de 1 \u00e0 7 :"),
         ]
         page_lines = GOOD_PAGE.splitlines()
         for name, lines, number, what, wanted in cases:
@@ -140,6 +167,25 @@ class QuoteCheckTest(unittest.TestCase):
                 self.assertEqual(len(faults), 1, faults)
                 self.assertTrue(faults[0].startswith(f"docs/man/fr/comptik.1:{number}: "), faults)
                 self.assertIn(f'{what}: it should be "{wanted}"', faults[0])
+
+    def test_a_wrong_quote_of_three_words_in_prose_is_found(self):
+        # Each: tallik's line 2 in place of TALLIK_PROSE's, what the fault
+        # says it is, and what it should be.
+        cases = [
+            ("its last word wrong", "Program 6 asks Enter a Numbers: and reads the limit;",
+             "Enter a Numbers: and reads the limit;", "Enter a Number:"),
+            ("a letter after it", "Program 6 asks Enter a Number:s and reads the limit;",
+             "Enter a Number:s and reads the limit;", "Enter a Number:"),
+        ]
+        lines = TALLIK_PROSE.splitlines()
+        for name, line, wrote, wanted in cases:
+            with self.subTest(name):
+                page = "\n".join([lines[0], line, *lines[2:]])
+                faults = self.faults_of({"docs/man/tallik.1": page.encode()})
+                self.assertEqual(len(faults), 1, faults)
+                self.assertTrue(faults[0].startswith(
+                    f'docs/man/tallik.1:2: "{wrote}" is none of tallik\'s texts: it should be'
+                    f' "{wanted}", tallik\'s number_prompt.'), faults)
 
     def test_a_guide_quotes_its_own_texts_too(self):
         cases = [

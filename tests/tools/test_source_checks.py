@@ -3,11 +3,13 @@ up here, an unformatted file fails the format check before it is committed,
 and the failure names the command that mends it; files that git ignores, and
 files deleted from the work tree, are not checked. clang-tidy checks the
 Windows files with the compile commands of a MinGW build, and a file that a
-build's compile commands leave out fails rather than going unchecked;
-tools/list-untracked names the new files that git does not track yet, with
+build's compile commands leave out fails rather than going unchecked, and
+so does a build folder that no longer configures, whose compile commands
+are the last good configuration's; tools/list-untracked names the new files that git does not track yet, with
 the command that adds them."""
 
 import json
+import os
 import pathlib
 import shutil
 import subprocess
@@ -47,7 +49,7 @@ class CheckoutTest(unittest.TestCase):
         root = pathlib.Path(folder.name)
         (root / "tools").mkdir()
         for name in ("tools/check-sources", "tools/work-tree-files", "tools/list-untracked",
-                     ".clang-format", ".clang-tidy"):
+                     "tools/log-reason", ".clang-format", ".clang-tidy"):
             shutil.copy(ROOT / name, root / name)
         (root / ".gitignore").write_text("/build*/\n")
         write_compile_commands(root, "build", "c++", ["editions/english.cpp"])
@@ -132,6 +134,37 @@ class SourceCheckTest(CheckoutTest):
         _, out, err = self.check(root)
         self.assertIn("clang-tidy: not in build/compile_commands.json, so not checked:"
                       " editions/french.cpp;", err)
+
+
+# A made-up CMake project that compiles the checkout's one source.
+PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(madeup LANGUAGES CXX)
+add_library(english OBJECT editions/english.cpp)
+"""
+
+
+@unittest.skipUnless(shutil.which("git") and shutil.which("clang-format")
+                     and shutil.which("clang-tidy"),
+                     "no git, clang-format or clang-tidy (install git, clang-format and clang-tidy)")
+class StaleConfigurationTest(CheckoutTest):
+    def test_a_build_folder_that_no_longer_configures_fails(self):
+        root = self.checkout()
+        (root / "CMakeLists.txt").write_text(PROJECT)
+        subprocess.run([os.environ.get("CMAKE", "cmake"), "-S", ".", "-B", "build",
+                        "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
+                       cwd=root, check=True, capture_output=True)
+        # (The icon and workflow checks that follow are not in the checkout.)
+        _, out, err = self.check(root)
+        self.assertIn("clang-tidy: clean", out, err)
+        # The configuration fails from now on, and build/ keeps the compile
+        # commands of the last one that worked.
+        (root / "CMakeLists.txt").write_text(PROJECT + 'message(FATAL_ERROR "a made-up fault")\n')
+        status, out, err = self.check(root)
+        self.assertEqual(status, 1, out)
+        self.assertNotIn("clang-tidy", out)
+        self.assertIn("CMake Error at CMakeLists.txt:4 (message):\n  a made-up fault\n", err)
+        self.assertIn("check-sources: build does not configure (why, above; its whole log:"
+                      " build/configure.log)", err)
 
 
 # A made-up Windows file with a finding: the call that runs the command

@@ -1,6 +1,6 @@
 """tools/make-source-package over a git checkout made up here: the same commit
 gives the same bytes whatever the work tree's dates, git's and xz's settings
-or the umask; the upstream tarball holds the commit, not the work tree, and
+or the umask, run by root or by another user; the upstream tarball holds the commit, not the work tree, and
 the message names the commit and what the work tree has beyond it; a version
 that CMakeLists.txt and debian/changelog do not agree on fails."""
 
@@ -35,6 +35,9 @@ FILES = {
 MADE = [f"{NAME}_{UPSTREAM}.orig.tar.xz", f"{NAME}_2.3.1-4.debian.tar.xz", f"{NAME}_2.3.1-4.dsc"]
 # A date for the commit, and a later one for files touched after it.
 COMMIT_TIME = 1_700_000_000
+# The user "nobody": tar keeps an archive's modes for root whatever the umask,
+# and applies the umask for any other user.
+OTHER_USER = 65534
 
 
 def git(root, *arguments):
@@ -64,11 +67,19 @@ class SourcePackageTest(unittest.TestCase):
         git(root, "commit", "-q", "-m", "the made-up package")
         return root
 
-    def make(self, root, out, *arguments, environment=None, umask=None):
-        """Runs the tool in `root` into `out`; returns its status, output and error."""
+    def make(self, root, out, *arguments, environment=None, umask=None, other_user=False):
+        """Runs the tool in `root` into `out`, as root or as itself, or as a user
+        who is not root; returns its status, output and error."""
         command = [str(root / TOOL), str(out), *arguments]
         if umask is not None:
             command = ["sh", "-c", f'umask {umask} && exec "$@"', "sh", *command]
+        if other_user and os.geteuid() == 0:
+            # The checkout and the folder made beside it become that user's:
+            # git takes no repository of another owner.
+            subprocess.run(["chown", "-R", f"{OTHER_USER}:{OTHER_USER}", str(root.parent)],
+                           check=True)
+            command = ["setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}",
+                       "--clear-groups", "env", f"HOME={root.parent}", *command]
         run = subprocess.run(command, cwd=root, capture_output=True, text=True, check=False,
                              env={**os.environ, **(environment or {})})
         return run.returncode, run.stdout, run.stderr
@@ -85,28 +96,34 @@ class SourcePackageTest(unittest.TestCase):
             (root / "src" / "count.cpp").write_text("int count() { return 2; }\n")
             (root / "src" / "new.cpp").write_text("int added() { return 3; }\n")
 
-        # Each way the work tree or the environment may differ from the first run's.
+        # Each way the work tree or the environment may differ from the first
+        # run's, and whether a user who is not root runs it. A level on xz's
+        # command line overrides one from XZ_OPT, but keeps its -e.
         cases = [
-            ("files touched after the commit", touch_everything, {}, None),
-            ("git's tar.umask", lambda root: git(root, "config", "tar.umask", "0077"), {}, None),
-            ("the process's umask", None, {}, "0077"),
+            ("files touched after the commit", touch_everything, {}, None, False),
+            ("git's tar.umask", lambda root: git(root, "config", "tar.umask", "0077"), {}, None,
+             False),
+            ("the process's umask", None, {}, "0077", False),
+            ("the umask of a user who is not root", None, {}, "0077", True),
             ("xz's level, check and threads from XZ_DEFAULTS", None,
-             {"XZ_DEFAULTS": "-9e --check=sha256 -T2"}, None),
-            ("xz's options from XZ_OPT", None, {"XZ_OPT": "-1 -T2"}, None),
-            ("changes and a file not committed", change_without_committing, {}, None),
+             {"XZ_DEFAULTS": "-9e --check=sha256 -T2"}, None, False),
+            ("xz's options from XZ_OPT", None, {"XZ_OPT": "-1 -T2"}, None, False),
+            ("xz's extreme flag from XZ_OPT", None, {"XZ_OPT": "-e"}, None, False),
+            ("changes and a file not committed", change_without_committing, {}, None, False),
         ]
         root = self.checkout()
         first = root.parent / "first"
         status, _, err = self.make(root, first)
         self.assertEqual(status, 0, err)
         expected = self.made_bytes(first)
-        for name, change, environment, umask in cases:
+        for name, change, environment, umask, other_user in cases:
             with self.subTest(name):
                 root = self.checkout()
                 if change:
                     change(root)
                 again = root.parent / "a" / "deeper" / "folder"
-                status, _, err = self.make(root, again, environment=environment, umask=umask)
+                status, _, err = self.make(root, again, environment=environment, umask=umask,
+                                           other_user=other_user)
                 self.assertEqual(status, 0, err)
                 for made, data in self.made_bytes(again).items():
                     self.assertEqual(data, expected[made], f"{made} differs")
