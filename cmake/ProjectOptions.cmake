@@ -44,3 +44,13 @@ if(MINGW)
   # the same bytes (GNU ld and LLD both take the option).
   target_link_options(project_options INTERFACE -static LINKER:--no-insert-timestamp)
 endif()
+
+if(TALLIK_STATIC)
+  if(WIN32 OR APPLE)
+    message(FATAL_ERROR "TALLIK_STATIC is for the Linux archives; Windows builds link statically already")
+  endif()
+  # -static links glibc in; --fatal-warnings turns glibc's warning about a
+  # function that would still load shared libraries at run time (getpwnam,
+  # dlopen, getaddrinfo...) into a failed link.
+  target_link_options(project_options INTERFACE -static LINKER:--fatal-warnings)
+endif()
