@@ -49,8 +49,11 @@ if(TALLIK_STATIC)
   if(WIN32 OR APPLE)
     message(FATAL_ERROR "TALLIK_STATIC is for the Linux archives; Windows builds link statically already")
   endif()
-  # -static links glibc in; --fatal-warnings turns glibc's warning about a
-  # function that would still load shared libraries at run time (getpwnam,
-  # dlopen, getaddrinfo...) into a failed link.
-  target_link_options(project_options INTERFACE -static LINKER:--fatal-warnings)
+  # A static PIE: glibc and libstdc++ linked in, no interpreter and no shared
+  # library, and still loaded at a random address, as the Debian package's
+  # PIE programs are. --fatal-warnings turns glibc's warning about a function
+  # that would load shared libraries at run time all the same (getpwnam,
+  # getaddrinfo, dlopen...) into a failed link.
+  target_compile_options(project_options INTERFACE -fPIE)
+  target_link_options(project_options INTERFACE -static-pie LINKER:--fatal-warnings)
 endif()
