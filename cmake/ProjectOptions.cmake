@@ -47,7 +47,8 @@ endif()
 
 if(TALLIK_STATIC)
   if(WIN32 OR APPLE)
-    message(FATAL_ERROR "TALLIK_STATIC is for the Linux archives; Windows builds link statically already")
+    message(FATAL_ERROR "TALLIK_STATIC is for the Linux archives: Windows builds link their "
+      "runtimes statically already, and macOS has no static C library")
   endif()
   # A static PIE: glibc and libstdc++ linked in, no interpreter and no shared
   # library, and still loaded at a random address, as the Debian package's
