@@ -44,6 +44,12 @@ else()
     endforeach()
   endforeach()
   install(FILES packaging/posix/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(TALLIK_STATIC)
+    # The Linux archive's own README and the licence sit at its top, where
+    # whoever unpacks it looks first.
+    install(FILES packaging/linux/README.txt LICENSE DESTINATION .)
+    set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -67,7 +73,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "seven counting programs behind a one-line menu, in ${languages}${last_language}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
-set(CPACK_GENERATOR ZIP)
+if(TALLIK_STATIC)
+  set(CPACK_GENERATOR TGZ)
+  find_program(CPACK_GNU_TAR NAMES gtar tar REQUIRED)
+  find_program(CPACK_GZIP gzip REQUIRED)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ReproducibleTarball.cmake)
+else()
+  set(CPACK_GENERATOR ZIP)
+endif()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})

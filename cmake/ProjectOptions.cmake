@@ -44,3 +44,17 @@ if(MINGW)
   # the same bytes (GNU ld and LLD both take the option).
   target_link_options(project_options INTERFACE -static LINKER:--no-insert-timestamp)
 endif()
+
+if(TALLIK_STATIC)
+  if(WIN32 OR APPLE)
+    message(FATAL_ERROR "TALLIK_STATIC is for the Linux archives: Windows builds link their "
+      "runtimes statically already, and macOS has no static C library")
+  endif()
+  # A static PIE: glibc and libstdc++ linked in, no interpreter and no shared
+  # library, and still loaded at a random address, as the Debian package's
+  # PIE programs are. --fatal-warnings turns glibc's warning about a function
+  # that would load shared libraries at run time all the same (getpwnam,
+  # getaddrinfo, dlopen...) into a failed link.
+  target_compile_options(project_options INTERFACE -fPIE)
+  target_link_options(project_options INTERFACE -static-pie LINKER:--fatal-warnings)
+endif()

@@ -1,10 +1,12 @@
 """tools/check-reproducible over two builds made up here (--built), each a
-folder with a ZIP and a Debian package that hold every program of
-programs.txt, or not: the check names each program it hashed, and fails,
+folder with a ZIP, a Debian package and the Linux archives that hold every
+program of programs.txt, or not: the check names each program it hashed, and fails,
 naming what is lacking or that the builds differ."""
 
+import gzip
 import io
 import os
+import tarfile
 import pathlib
 import shutil
 import subprocess
@@ -17,15 +19,21 @@ import program_list
 CHECK = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-reproducible"
 PROGRAMS = [program.name for program in program_list.read()]
 FOLDER = "tallik-cuentik-1.0.0-windows-x86_64"
+# Each Linux archive's preset, which names the folder it is built in, and its
+# processor.
+ARCHIVES = {"static-x86_64": "x86_64", "static-aarch64": "aarch64"}
 # Every file of a made-up build is dated at this time, so that two builds of
 # the same files give the same bytes, as the project's builds do.
 EPOCH = 1_800_000_000
 
 
-def made_build(root, zip_programs=PROGRAMS, deb_programs=PROGRAMS, changed=()):
+def made_build(root, zip_programs=PROGRAMS, deb_programs=PROGRAMS, archive_programs=None,
+               changed=()):
     """Writes a build in `root`: windows/*.zip with zip_programs' .exe files,
-    and a .deb with deb_programs in /usr/bin. Each file's bytes name it; those
-    of the programs in `changed` have a byte more, in both packages."""
+    a .deb with deb_programs in /usr/bin, and each Linux archive, PRESET/*.tar.gz,
+    with archive_programs (a preset mapped to its programs; PROGRAMS for the
+    others) in bin/. Each file's bytes name it; those of the programs in
+    `changed` have a byte more, in every package."""
     def program_bytes(name):
         return f"the program {name}\n".encode() + (b"!" if name in changed else b"")
 
@@ -54,6 +62,18 @@ def made_build(root, zip_programs=PROGRAMS, deb_programs=PROGRAMS, changed=()):
                    env={**os.environ, "SOURCE_DATE_EPOCH": str(EPOCH)})
     shutil.rmtree(staging)
 
+    for preset, processor in ARCHIVES.items():
+        folder = f"tallik-cuentik-1.0.0-linux-{processor}"
+        (root / preset).mkdir()
+        with open(root / preset / f"{folder}.tar.gz", "wb") as file, \
+                gzip.GzipFile("", "wb", fileobj=file, mtime=0) as compressed, \
+                tarfile.open(fileobj=compressed, mode="w") as archive:
+            for name in (archive_programs or {}).get(preset, PROGRAMS):
+                data = program_bytes(name)
+                info = tarfile.TarInfo(f"{folder}/bin/{name}")
+                info.size, info.mtime, info.mode = len(data), EPOCH, 0o755
+                archive.addfile(info, io.BytesIO(data))
+
 
 @unittest.skipUnless(shutil.which("dpkg-deb"), "no dpkg-deb (install dpkg)")
 class ReproducibleCheckTest(unittest.TestCase):
@@ -76,6 +96,9 @@ class ReproducibleCheckTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertRegex(out, rf"(?m)^[0-9a-f]{{64}}  zip/{FOLDER}/{name}\.exe$")
                 self.assertRegex(out, rf"(?m)^[0-9a-f]{{64}}  deb/usr/bin/{name}$")
+                for preset, processor in ARCHIVES.items():
+                    self.assertRegex(out, rf"(?m)^[0-9a-f]{{64}}  {preset}/tallik-cuentik-1\.0\.0-"
+                                     rf"linux-{processor}/bin/{name}$")
         self.assertIn("with every program of programs.txt in each package: " + " ".join(PROGRAMS),
                       out)
 
@@ -91,6 +114,13 @@ class ReproducibleCheckTest(unittest.TestCase):
              f"the first build lacks /usr/bin/{first} in its Debian package"),
             ("no program at all in the second", {}, {"zip_programs": [], "deb_programs": []},
              f"the second build lacks {last}.exe in its ZIP"),
+            ("no last program in the first 64-bit ARM archive",
+             {"archive_programs": {"static-aarch64": PROGRAMS[:-1]}}, {},
+             f"the first build lacks bin/{last} in its static-aarch64 archive"),
+            ("no first program in either x86-64 archive",
+             {"archive_programs": {"static-x86_64": others}},
+             {"archive_programs": {"static-x86_64": others}},
+             f"the first build lacks bin/{first} in its static-x86_64 archive"),
         ]
         for name, first_build, second_build, message in cases:
             with self.subTest(name):
@@ -104,6 +134,8 @@ class ReproducibleCheckTest(unittest.TestCase):
                 status, out, err = self.check({}, {"changed": [changed]})
                 self.assertEqual(status, 1)
                 self.assertRegex(out, rf"(?m)^\+[0-9a-f]{{64}}  zip/{FOLDER}/{changed}\.exe$")
+                self.assertRegex(out, rf"(?m)^\+[0-9a-f]{{64}}  static-aarch64/"
+                                 rf"tallik-cuentik-1\.0\.0-linux-aarch64/bin/{changed}$")
                 self.assertIn("check-reproducible: the two builds differ", err)
 
 
