@@ -24,10 +24,10 @@ log_reason = load_tool("log-reason")
 LEGS = ["default", "clang", "sanitize", "windows", "windows-clang", "arm64"]
 # The commands that run-tests runs and that stand in here: on the PATH, and
 # in tools/.
-PATH_STAND_INS = ["cmake", "ctest", "lintian"]
+PATH_STAND_INS = ["cmake", "ctest", "cpack", "lintian"]
 TOOL_STAND_INS = ["make-windows-zip", "check-windows-zip", "build-deb", "check-deb",
                   "check-build-log", "make-source-package", "build-in-chroot",
-                  "check-reproducible", "check-sources"]
+                  "check-linux-archive", "check-reproducible", "check-sources"]
 
 # A stand-in: it notes how it was called, and writes and returns what the
 # first rule whose pattern matches its command line says (by default
