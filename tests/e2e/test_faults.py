@@ -192,9 +192,15 @@ class OutputFaultTest(unittest.TestCase):
 
     def test_sinks_that_fail(self):
         sinks = SINKS + (WINE_SINKS if console.PLATFORM == "wine" else POSIX_SINKS)
+        # The disk that is full once is a preloaded library.
+        unloaded = [(edition, sink) for edition in EDITIONS for sink in sinks
+                    if sink.full_at_write and not console.takes_preload(edition)]
+        for edition, sink in unloaded:
+            with self.subTest(edition=edition.name, stdout=sink.name):
+                self.skipTest(console.NO_PRELOAD)
         rows = [(edition, sink, stdin, pieces)
                 for edition in EDITIONS for sink in sinks for stdin, pieces in PROGRAM_INPUTS
-                if not sink.by_cmd or END in pieces]
+                if (not sink.by_cmd or END in pieces) and (edition, sink) not in unloaded]
         baselines = [dict(edition=edition, stdin=BASELINE_STDIN, case="only the menu", sink=PIPE,
                           expected_size=len(edition.menu_prompt))
                      for edition in EDITIONS for _ in range(BASELINE_RUNS)
@@ -271,6 +277,8 @@ class PauseOutputFaultTest(unittest.TestCase):
 
     def test_a_pause_that_cannot_be_written_ends_the_run(self):
         edition = next(edition for edition in EDITIONS if edition.pauses)
+        if not console.takes_preload(edition):
+            self.skipTest(console.NO_PRELOAD)
         before = console.expected_output(edition, [MENU, 3, 2, 1])
         # Each row: the write that fails, and the key, typed once the pause's
         # prompt is out; None for none.
