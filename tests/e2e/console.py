@@ -37,8 +37,12 @@ def realtime_signals():
     """The real-time signals of the C library that the programs are built
     with, SIGRTMIN to SIGRTMAX, as CTest gives them in SIGNAL_RANGE_RT:
     Python's signal.SIGRTMIN is that of the C library Python was built with,
-    and musl keeps glibc's first one for itself."""
-    first, last = map(int, os.environ["SIGNAL_RANGE_RT"].split())
+    and musl keeps glibc's first one for itself. None where there are none
+    (macOS)."""
+    bounds = os.environ["SIGNAL_RANGE_RT"].split()
+    if not bounds:
+        return range(0)
+    first, last = map(int, bounds)
     return range(first, last + 1)
 
 
