@@ -71,11 +71,10 @@ RACE_RUNS = 1200
 def signal_name(number):
     """A signal's name; a real-time one's as SIGRTMIN, SIGRTMIN+N or
     SIGRTMAX, counted from the programs' first."""
-    if number == REALTIME_SIGNALS[-1]:
-        return "SIGRTMAX"
-    if number in REALTIME_SIGNALS[1:]:
-        return f"SIGRTMIN+{number - REALTIME_SIGNALS[0]}"
-    return "SIGRTMIN" if number == REALTIME_SIGNALS[0] else signal.Signals(number).name
+    if number not in REALTIME_SIGNALS:
+        return signal.Signals(number).name
+    offset = number - REALTIME_SIGNALS[0]
+    return {0: "SIGRTMIN", len(REALTIME_SIGNALS) - 1: "SIGRTMAX"}.get(offset, f"SIGRTMIN+{offset}")
 
 
 def each_at_once(test, cases, check, workers=8):
