@@ -53,6 +53,13 @@ set(CMAKE_C_COMPILER ${TALLIK_ZIG_TOOLS}/cc)
 set(CMAKE_AR ${TALLIK_ZIG_TOOLS}/ar CACHE FILEPATH "The archiver, Zig's")
 set(CMAKE_RANLIB ${TALLIK_ZIG_TOOLS}/ranlib CACHE FILEPATH "The archive indexer, Zig's")
 
+# Zig's Clang writes debug information even without -g, into the C and C++
+# libraries that it builds too, and names the build folder there: a release
+# links stripped, so that the same sources give the same bytes in any folder.
+foreach(config IN ITEMS RELEASE MINSIZEREL)
+  set(CMAKE_EXE_LINKER_FLAGS_${config}_INIT -s)
+endforeach()
+
 # Every library and header of the target comes with Zig: none of this
 # machine's, which are glibc's and libstdc++'s, may be found. Programs
 # (Python) are the host's.
