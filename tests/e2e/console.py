@@ -33,6 +33,32 @@ def command(edition, args=()):
     return [*EMULATOR, edition.binary, *args]
 
 
+def realtime_signals():
+    """The real-time signals of the C library that the programs are built
+    with, SIGRTMIN to SIGRTMAX, as CTest gives them in SIGNAL_RANGE_RT:
+    Python's signal.SIGRTMIN is that of the C library Python was built with,
+    and musl keeps glibc's first one for itself. None where there are none
+    (macOS)."""
+    bounds = os.environ["SIGNAL_RANGE_RT"].split()
+    if not bounds:
+        return range(0)
+    first, last = map(int, bounds)
+    return range(first, last + 1)
+
+
+# Why a case that needs full_at_write() is left out.
+NO_PRELOAD = "statically linked: no dynamic loader reads LD_PRELOAD for full_at_write()"
+
+
+def takes_preload(edition):
+    """True when `edition`'s program starts through a dynamic loader (its
+    program headers name an interpreter), the one reader of LD_PRELOAD; a
+    statically linked program, as the musl build makes, has none."""
+    headers = subprocess.run(["readelf", "--program-headers", "--wide", edition.binary],
+                             check=True, capture_output=True, text=True).stdout
+    return re.search(r"^\s*INTERP\s", headers, re.MULTILINE) is not None
+
+
 def full_at_write(write):
     """The environment in which the write-th write call to standard output
     fails with ENOSPC, as on a full disk, and every other goes through, as

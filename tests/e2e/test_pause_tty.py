@@ -30,6 +30,9 @@ from console import (CC, EDITIONS, LFLAG, REPORT_SECONDS, ForegroundJob, Termina
 # How long the pause is watched to show that it goes on waiting.
 STILL_WAITING_SECONDS = 0.3
 
+# The programs' real-time signals, from their C library.
+REALTIME_SIGNALS = console.realtime_signals()
+
 
 def wait_for(condition, what):
     """Waits up to REPORT_SECONDS for condition() to hold."""
@@ -47,7 +50,7 @@ ENDING_SIGNALS = [
     signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP, signal.SIGABRT,
     signal.SIGBUS, signal.SIGFPE, signal.SIGUSR1, signal.SIGSEGV, signal.SIGUSR2, signal.SIGALRM,
     signal.SIGTERM, signal.SIGSTKFLT, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF,
-    signal.SIGIO, signal.SIGPWR, signal.SIGSYS, *range(signal.SIGRTMIN, signal.SIGRTMAX + 1),
+    signal.SIGIO, signal.SIGPWR, signal.SIGSYS, *REALTIME_SIGNALS,
 ]
 
 # The pause's wait, as the build chose it: pselect() sees no error or
@@ -66,11 +69,12 @@ RACE_RUNS = 1200
 
 
 def signal_name(number):
-    """A signal's name; a real-time one's as SIGRTMIN+N where it has none."""
-    try:
+    """A signal's name; a real-time one's as SIGRTMIN, SIGRTMIN+N or
+    SIGRTMAX, counted from the programs' first."""
+    if number not in REALTIME_SIGNALS:
         return signal.Signals(number).name
-    except ValueError:
-        return f"SIGRTMIN+{number - signal.SIGRTMIN}"
+    offset = number - REALTIME_SIGNALS[0]
+    return {0: "SIGRTMIN", len(REALTIME_SIGNALS) - 1: "SIGRTMAX"}.get(offset, f"SIGRTMIN+{offset}")
 
 
 def each_at_once(test, cases, check, workers=8):
@@ -227,7 +231,7 @@ class PauseAtATerminalTest(unittest.TestCase):
             finally:
                 terminal.close()  # so many runs hold no descriptors till the end
 
-        numbers = [signal.SIGTERM, signal.SIGINT, signal.SIGRTMIN + 3]
+        numbers = [signal.SIGTERM, signal.SIGINT, REALTIME_SIGNALS[3]]
         runs = [(numbers[i % 3], (i // 6) % 40 * (1 if i % 2 else 4), i % 2 == 1)
                 for i in range(RACE_RUNS)]
         each_at_once(self, [(f"{signal_name(n)} {d} us{' after it runs' if a else ''} #{i}",
@@ -429,7 +433,7 @@ class PauseAtATerminalTest(unittest.TestCase):
         ctrl_z = (signal.SIGTSTP, lambda job: job.type(b"\x1a"))
         sigstop = (signal.SIGSTOP, lambda job: job.signal(signal.SIGSTOP))
         ways = [("Ctrl-Z typed, SIGTERM", ctrl_z, signal.SIGTERM, b""),
-                ("Ctrl-Z typed, SIGRTMIN", ctrl_z, signal.SIGRTMIN, b""),
+                ("Ctrl-Z typed, SIGRTMIN", ctrl_z, REALTIME_SIGNALS[0], b""),
                 ("SIGSTOP, SIGTERM", sigstop, signal.SIGTERM, b"\r\n")]
         for name, (number, stop), ending, shown in ways:
             with self.subTest(name):
@@ -588,6 +592,8 @@ class PauseAtATerminalTest(unittest.TestCase):
     def test_a_prompt_that_cannot_be_written_puts_the_terminal_back(self):
         # The pause's prompt is the run's third write; it fails, and the run
         # ends without waiting for a key.
+        if not console.takes_preload(self.english):
+            self.skipTest(console.NO_PRELOAD)
         with tempfile.TemporaryFile() as output:
             terminal = Terminal(self.english, stdout=output, env=console.full_at_write(3))
             self.addCleanup(terminal.close)
