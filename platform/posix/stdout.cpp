@@ -10,7 +10,7 @@
 
 #include "platform/failure_line.h"
 #include "platform/posix/pipe_growth.h"
-#include "platform/posix/wait.h"
+#include "platform/posix/nonblocking.h"
 #include "platform/stdout.h"
 
 namespace {
