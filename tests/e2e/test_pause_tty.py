@@ -389,18 +389,35 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(console.pending_bytes(job.slave), 3)
         self.assertEqual(job.process.stderr.read(), b"")
 
-    def test_a_job_stopped_as_it_was_and_put_in_the_background_puts_it_back(self):
-        # SIGSTOP leaves single-key mode on the terminal; the kill in the
-        # background puts it back, which only a held-back SIGTTOU lets it do.
-        job = self.start_pause(ForegroundJob(self.english))
-        job.signal(signal.SIGSTOP)
-        self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
-        self.assertTrue(single_key(job.settings()))
-        self.assertEqual(job.to_background(), "background")
-        job.signal(signal.SIGTERM)
-        job.signal(signal.SIGCONT)
-        self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
-        self.assert_restored(job)
+    def test_a_job_stopped_as_it_was_and_put_in_the_background_leaves_the_terminal_alone(self):
+        # SIGSTOP leaves single-key mode on the terminal, and the job's mode
+        # flag set; in the background the terminal is the foreground's, which
+        # sets the same settings as the pause's: the kill, or a continue in the
+        # background, where it stops by SIGTTOU, must touch neither them nor
+        # the typed-ahead input.
+        ways = [("killed", signal.SIGTERM, f"ended {-signal.SIGTERM}"),
+                ("continued", None, f"stopped {signal.SIGTTOU}")]
+        for name, ending, change in ways:
+            with self.subTest(name):
+                job = self.start_pause(ForegroundJob(self.english))
+                job.signal(signal.SIGSTOP)
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
+                self.assertTrue(single_key(job.settings()))
+                self.assertEqual(job.to_background(), "background")
+                foreground = job.settings()
+                job.type(b"abc")
+                wait_for(lambda job=job: console.pending_bytes(job.slave) == 3,
+                         "the typed-ahead input in")
+                if ending:
+                    job.signal(ending)
+                end = len(job.screen)
+                job.signal(signal.SIGCONT)
+                self.assertEqual(job.next_change(), change)
+                self.assertEqual(job.settings(), foreground)
+                self.assertEqual(console.pending_bytes(job.slave), 3)
+                self.assertEqual(job.rest_of_screen()[end:], b"")
+                if ending:
+                    self.assertEqual(job.process.stderr.read(), b"")
 
     def test_a_stop_from_outside_comes_back_to_single_key_mode(self):
         # Whatever stopped the job, its shell puts its own settings on the
