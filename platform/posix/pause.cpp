@@ -32,8 +32,7 @@ constexpr char pause_prompt[] = "Press any key to continue . . . ";
 // real-time ones and the faults. SIGPIPE and SIGXFSZ are not among them:
 // prepare_console() ignores both.
 constexpr int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM,
-    SIGPROF,
+    SIGHUP,    SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -92,8 +91,7 @@ bool output_is_terminal = false;
 bool in_foreground()
 {
     const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
-    return foreground == -1 || foreground == ::getpgrp() ||
-           ::tcgetsid(STDIN_FILENO) != ::getsid(0);
+    return foreground == -1 || foreground == ::getpgrp() || ::tcgetsid(STDIN_FILENO) != ::getsid(0);
 }
 
 // Lets the caught terminal stops in around a touch of the terminal, or blocks
@@ -304,8 +302,7 @@ bool take_byte(bool at_terminal)
         return ::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR)) != 0;
     }
     // EIO: refused in the background, where SIGTTIN is ignored; or hung up.
-    return got >= 0 ||
-           (error != EINTR && !would_block(error) && (error != EIO || in_foreground()));
+    return got >= 0 || (error != EINTR && !would_block(error) && (error != EIO || in_foreground()));
 }
 
 // Waits for the key, then for standard output to take the newline after it.

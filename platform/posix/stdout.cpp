@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/failure_line.h"
-#include "platform/posix/pipe_growth.h"
 #include "platform/posix/nonblocking.h"
+#include "platform/posix/pipe_growth.h"
 #include "platform/stdout.h"
 
 namespace {
