@@ -50,6 +50,7 @@ constexpr int fault_signals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSE
 constexpr int most_signals = 129;
 struct sigaction actions_before[most_signals];
 sigset_t caught;
+int last_caught = 0;
 
 // The mask from before the pause, with which the wait lets signals in; the
 // caught signals that stay blocked outside it; SIGTTIN and SIGTTOU among them.
@@ -330,7 +331,7 @@ int wait_for_key(bool at_terminal)
             }
             return written < 0 ? errno : EIO;
         }
-        if ((watched[0].revents & (POLLHUP | POLLERR)) != 0 ||
+        if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
             ((watched[0].revents & POLLIN) != 0 && take_byte(at_terminal))) {
             key_taken = true;
             put_back();
@@ -352,6 +353,7 @@ void catch_signal(int number, void (*handler)(int))
         return;
     }
     sigaddset(&caught, number);
+    last_caught = number > last_caught ? number : last_caught;
     struct sigaction action = {};
     action.sa_handler = handler;
     sigfillset(&action.sa_mask);
@@ -412,7 +414,8 @@ void start_catching()
 // since the last wait lands now, with the action it had before the pause.
 void stop_catching()
 {
-    for (int number = 1; number < most_signals; ++number) {
+    // No number past the last caught: macOS's sigismember() shifts by it.
+    for (int number = 1; number <= last_caught; ++number) {
         if (sigismember(&caught, number) == 1) {
             ::sigaction(number, &actions_before[number], nullptr);
         }
