@@ -390,16 +390,20 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(job.process.stderr.read(), b"")
 
     def test_a_job_stopped_as_it_was_and_put_in_the_background_leaves_the_terminal_alone(self):
-        # SIGSTOP leaves single-key mode on the terminal, and the job's mode
-        # flag set; in the background the terminal is the foreground's, which
-        # sets the same settings as the pause's: the kill, or a continue in the
-        # background, where it stops by SIGTTOU, must touch neither them nor
-        # the typed-ahead input.
-        ways = [("killed", signal.SIGTERM, f"ended {-signal.SIGTERM}"),
-                ("continued", None, f"stopped {signal.SIGTTOU}")]
-        for name, ending, change in ways:
+        # SIGSTOP leaves single-key mode on the terminal. In the background the
+        # terminal is the foreground's, which has the same settings as the
+        # pause's: a kill there, or a continue (after which the job stops by
+        # SIGTTOU, or waits where that is ignored), touches neither them, nor
+        # the screen, nor the typed-ahead input. With SIGTTOU ignored, nothing
+        # but the pause itself keeps it from the terminal.
+        ways = [("killed", [], signal.SIGTERM, f"ended {-signal.SIGTERM}"),
+                ("continued", [], None, f"stopped {signal.SIGTTOU}"),
+                ("killed, SIGTTOU ignored", ["SIGTTOU"], signal.SIGTERM,
+                 f"ended {-signal.SIGTERM}"),
+                ("continued, SIGTTOU ignored", ["SIGTTOU"], None, "")]
+        for name, ignored, ending, change in ways:
             with self.subTest(name):
-                job = self.start_pause(ForegroundJob(self.english))
+                job = self.start_pause(ForegroundJob(self.english, ignored=ignored))
                 job.signal(signal.SIGSTOP)
                 self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
                 self.assertTrue(single_key(job.settings()))
@@ -412,7 +416,11 @@ class PauseAtATerminalTest(unittest.TestCase):
                     job.signal(ending)
                 end = len(job.screen)
                 job.signal(signal.SIGCONT)
-                self.assertEqual(job.next_change(), change)
+                while (report := job.next_report(STILL_WAITING_SECONDS)) == "continued":
+                    pass
+                if ending:
+                    report = report or job.next_change()
+                self.assertEqual(report, change)
                 self.assertEqual(job.settings(), foreground)
                 self.assertEqual(console.pending_bytes(job.slave), 3)
                 self.assertEqual(job.rest_of_screen()[end:], b"")
