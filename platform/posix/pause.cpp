@@ -119,7 +119,8 @@ void set_mode()
 }
 
 // Puts the saved settings back where the pause's mode is on and the terminal
-// is this job's; in the background it is another's. Async-signal-safe.
+// is this job's; in the background it is another's. System calls only, as
+// for the fault handler.
 void put_back()
 {
     if (mode_on == 0 || !in_foreground()) {
@@ -134,7 +135,7 @@ void put_back()
 
 // Puts the terminal back before a signal ends the process, and ends the
 // pause's line where it is the last one and the newline will not wait:
-// output stopped with Ctrl-S leaves it out. Async-signal-safe.
+// output stopped with Ctrl-S leaves it out. System calls only, as above.
 void leave_terminal()
 {
     put_back();
