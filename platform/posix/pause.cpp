@@ -282,12 +282,12 @@ bool take_byte(bool at_terminal)
     return got >= 0 || (error != EINTR && !would_block(error) && (error != EIO || in_foreground()));
 }
 
-// Waits for the key, then for standard output to take the newline after it.
+// Takes the key, then waits for standard output to take the newline after it.
 // Each round acts on the notes; in the foreground, sets the mode; waits,
 // watching standard input only where the key may be read; and reads it only
 // on that wait's readiness with no signal since. A stop starts the round
 // over. Gives 0, or standard output's errno: EPIPE once its reader leaves.
-int wait_for_key(bool at_terminal)
+int take_key(bool at_terminal)
 {
     const timespec look_again = {0, 250'000'000};
     bool key_taken = false;
@@ -445,7 +445,7 @@ void press_any_key()
         } else {
             ::sigprocmask(SIG_BLOCK, nullptr, &mask_before);
         }
-        error = wait_for_key(at_terminal);
+        error = take_key(at_terminal);
         if (at_terminal) {
             put_back();
             stop_catching();
