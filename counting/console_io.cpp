@@ -4,7 +4,7 @@
 
 #include "editions/edition.h"
 #include "output/output.h"
-#include "platform/console.h"
+#include "platform/command.h"
 
 bool read_number(int& number)
 {

@@ -6,7 +6,9 @@
 // Each platform supplies these; the unit tests supply their own.
 
 // The size of the writes that suit standard output, at most `largest`; asked
-// once, before the first write. A pipe is grown first, as far as it may be.
+// once, before the first write. A pipe is first set to `largest` bytes, or to
+// the most below that which the system grants, and so may shrink a pipe that
+// a parent grew beyond it.
 std::size_t stdout_block_size(std::size_t largest);
 
 // Writes all `size` bytes to standard output, waiting for a slow reader also

@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/failure_line.h"
-#include "platform/posix/wait.h"
+#include "platform/posix/nonblocking.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/failure_line.h"
+#include "platform/posix/nonblocking.h"
 #include "platform/posix/pipe_growth.h"
-#include "platform/posix/wait.h"
 #include "platform/stdout.h"
 
 namespace {
@@ -28,7 +28,8 @@ int write_all(int descriptor, const char* data, std::size_t size)
             data += written;
             size -= static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
-            // A signal came first, a stop say: the write goes on.
+            // A handler installed without SA_RESTART ran first, none of the
+            // programs' own: the write goes on.
             continue;
         } else if (written < 0 && would_block(errno)) {
             // Output left non-blocking by whoever shares it: wait for the
@@ -52,7 +53,8 @@ std::size_t stdout_block_size(std::size_t largest)
         return largest;
     }
 #ifdef F_SETPIPE_SZ
-    // A pipe takes a write whole only up to its size, 64 KiB unless grown.
+    // A pipe takes a write whole only up to its size, 16 pages unless grown
+    // (64 KiB with 4 KiB pages, 1 MiB with 64 KiB pages).
     // An unprivileged process may grow it up to a limit the kernel sets
     // (1 MiB by default), so halve the request until it is granted.
     grow_pipe(largest, [](std::size_t size) {

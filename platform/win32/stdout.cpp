@@ -1,4 +1,4 @@
-#include "platform/win32/stdout.h"
+#include "platform/win32/writer_pieces.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -393,18 +393,43 @@ class PauseAtATerminalTest(unittest.TestCase):
         self.assertEqual(console.pending_bytes(job.slave), 3)
         self.assertEqual(job.process.stderr.read(), b"")
 
-    def test_a_job_stopped_as_it_was_and_put_in_the_background_puts_it_back(self):
-        # SIGSTOP leaves single-key mode on the terminal; the kill in the
-        # background puts it back, which only a held-back SIGTTOU lets it do.
-        job = self.start_pause(ForegroundJob(self.english))
-        job.signal(signal.SIGSTOP)
-        self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
-        self.assertTrue(single_key(job.settings()))
-        self.assertEqual(job.to_background(), "background")
-        job.signal(signal.SIGTERM)
-        job.signal(signal.SIGCONT)
-        self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
-        self.assert_restored(job)
+    def test_a_job_stopped_as_it_was_and_put_in_the_background_leaves_the_terminal_alone(self):
+        # SIGSTOP leaves single-key mode on the terminal. In the background the
+        # terminal is the foreground's, which has the same settings as the
+        # pause's: a kill there, or a continue (after which the job stops by
+        # SIGTTOU, or waits where that is ignored), touches neither them, nor
+        # the screen, nor the typed-ahead input. With SIGTTOU ignored, nothing
+        # but the pause itself keeps it from the terminal.
+        ways = [("killed", [], signal.SIGTERM, f"ended {-signal.SIGTERM}"),
+                ("continued", [], None, f"stopped {signal.SIGTTOU}"),
+                ("killed, SIGTTOU ignored", ["SIGTTOU"], signal.SIGTERM,
+                 f"ended {-signal.SIGTERM}"),
+                ("continued, SIGTTOU ignored", ["SIGTTOU"], None, "")]
+        for name, ignored, ending, change in ways:
+            with self.subTest(name):
+                job = self.start_pause(ForegroundJob(self.english, ignored=ignored))
+                job.signal(signal.SIGSTOP)
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
+                self.assertTrue(single_key(job.settings()))
+                self.assertEqual(job.to_background(), "background")
+                foreground = job.settings()
+                job.type(b"abc")
+                wait_for(lambda job=job: console.pending_bytes(job.slave) == 3,
+                         "the typed-ahead input in")
+                if ending:
+                    job.signal(ending)
+                end = len(job.screen)
+                job.signal(signal.SIGCONT)
+                while (report := job.next_report(STILL_WAITING_SECONDS)) == "continued":
+                    pass
+                if ending:
+                    report = report or job.next_change()
+                self.assertEqual(report, change)
+                self.assertEqual(job.settings(), foreground)
+                self.assertEqual(console.pending_bytes(job.slave), 3)
+                self.assertEqual(job.rest_of_screen()[end:], b"")
+                if ending:
+                    self.assertEqual(job.process.stderr.read(), b"")
 
     def test_a_stop_from_outside_comes_back_to_single_key_mode(self):
         # Whatever stopped the job, its shell puts its own settings on the

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/win32/stdout.h"
+#include "platform/win32/writer_pieces.h"
 
 namespace {
 

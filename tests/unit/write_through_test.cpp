@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/stdout.h"
+#include "platform/win32/writer_pieces.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/wait.h"
+#include "platform/posix/nonblocking.h"
 
 #include <poll.h>
 

@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <thread>
 
-#include "platform/posix/wait.h"
+#include "platform/posix/nonblocking.h"
 
 namespace {
 
