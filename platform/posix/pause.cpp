@@ -17,7 +17,8 @@
 #include "platform/posix/reopen_terminal.h"
 #include "platform/stdout.h"
 
-// At a terminal the pause blocks the signals it catches. They land only
+// At a terminal the pause blocks the signals it notes (not the faults, which
+// the code that runs raises). They land only
 // inside its one wait, ppoll() or pselect() with the mask from before, and
 // SIGTTIN and SIGTTOU also inside each touch of the terminal, where the system
 // refuses a job in the background with them. The handlers only note a signal.
@@ -45,8 +46,8 @@ constexpr int ending_signals[] = {
 };
 constexpr int fault_signals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
-// Room for every signal's number: up to 64 on Linux. A system with more
-// leaves the rest uncaught.
+// Room for every signal's number: 64 on most Linux systems, 127 on MIPS. A
+// system with more leaves the rest uncaught.
 constexpr int most_signals = 129;
 struct sigaction actions_before[most_signals];
 sigset_t caught;
@@ -58,7 +59,8 @@ sigset_t mask_before;
 sigset_t noted;
 sigset_t terminal_stops;
 
-// Set by the handlers: the first ending signal, the last stop, a continue.
+// Set by the handlers, and stop_noted also by take_key() in the background:
+// the first ending signal, the last stop, a continue.
 volatile std::sig_atomic_t ending_noted = 0;
 volatile std::sig_atomic_t stop_noted = 0;
 volatile std::sig_atomic_t continue_noted = 0;
@@ -160,8 +162,10 @@ extern "C" void note_stop(int number)
     stop_noted = number;
 }
 
+// A continue cancels a stop noted before it, as the system drops a pending one.
 extern "C" void note_continue(int /*number*/)
 {
+    stop_noted = 0;
     continue_noted = 1;
 }
 
@@ -276,7 +280,8 @@ bool take_byte(bool at_terminal)
     if (there == 0) {
         // Readable with nothing there: a hang-up, if select() said so.
         pollfd input = {STDIN_FILENO, POLLIN, 0};
-        return ::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR)) != 0;
+        // POLLNVAL: macOS's poll() cannot tell for a device; ending beats spinning.
+        return ::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
     // EIO: refused in the background, where SIGTTIN is ignored; or hung up.
     return got >= 0 || (error != EINTR && !would_block(error) && (error != EIO || in_foreground()));
@@ -402,8 +407,9 @@ void start_catching()
     for (const int number : fault_signals) {
         catch_signal(number, end_on_fault);
     }
+    // A stop that the parent left blocked is not the pause's to let in.
     for (const int stop : {SIGTTIN, SIGTTOU}) {
-        if (sigismember(&noted, stop) == 1) {
+        if (sigismember(&noted, stop) == 1 && sigismember(&mask_before, stop) == 0) {
             sigaddset(&terminal_stops, stop);
         }
     }

@@ -41,7 +41,12 @@ dev_t device_of(int descriptor)
 TEST(ReopenTerminal, OpensTheSameTerminalNonBlockingAndLeavesTheFirstAlone)
 {
     const pseudo_terminal terminal;
-    ASSERT_GE(terminal.slave, 0);
+    ASSERT_GE(terminal.master, 0);
+    if (terminal.slave < 0) {
+        // As in a chroot that shares the host's /dev/ptmx but not its
+        // /dev/pts: then no terminal can be opened by its name at all.
+        GTEST_SKIP() << "the new pseudo-terminal's name opens nothing here";
+    }
     const int reopened = reopen_terminal(terminal.slave, O_RDONLY);
     ASSERT_GE(reopened, 0);
     EXPECT_EQ(device_of(reopened), device_of(terminal.slave));
