@@ -31,7 +31,7 @@ class State:
     other: bool = False  # another program holds the terminal in the foreground
     typed: int = 0  # bytes waiting unread at the terminal
     typed_for_pause: bool = False  # typed while the pause's group had the terminal
-    ending: int = 0  # an ending signal sent while it was stopped
+    ending: frozenset = frozenset()  # ending signals sent while it was stopped
     key_taken: bool = False  # it has its key, and ends once it runs
     status: int | None = None
 
@@ -43,7 +43,8 @@ class State:
 
 def ended(state, status):
     """`state` once the pause has ended with `status`, where it was."""
-    return dataclasses.replace(state, life="end", status=status, ending=0, key_taken=False)
+    return dataclasses.replace(state, life="end", status=status, ending=frozenset(),
+                               key_taken=False)
 
 
 def allowed(state, event, shell):
@@ -68,7 +69,8 @@ def allowed(state, event, shell):
 def continued(state):
     """The states once a stopped pause runs again where it is."""
     if state.ending:
-        return {ended(state, -state.ending)}
+        # Any of them may be the one that the pause takes first.
+        return {ended(state, -number) for number in state.ending}
     if state.key_taken:
         return {ended(state, 0)}
     if state.foreground:
@@ -80,11 +82,14 @@ def continued(state):
     return {dataclasses.replace(state, life=life) for life in ("run", "stop")}
 
 
-def typed(state, shell):
-    """The state once a byte is typed that the pause does not read now."""
+def typed(state, shell, count=None):
+    """The state once a byte is typed that the pause does not read now. The
+    job shell types an Enter after it, so that it shows as unread at a
+    terminal in line mode too."""
     if shell == "bash" and not state.foreground and not state.other:
         return state  # bash's line editor reads it
-    return dataclasses.replace(state, typed=state.typed + 1,
+    count = count or (2 if shell == "job" else 1)
+    return dataclasses.replace(state, typed=state.typed + count,
                                typed_for_pause=state.typed_for_pause or state.foreground)
 
 
@@ -117,7 +122,7 @@ def after(state, event, shell):
         number = signal.SIGTERM if event == "term" else signal.SIGINT
         if state.life == "run":
             return {ended(state, -number)}
-        return {replace(state, ending=state.ending or number)}
+        return {replace(state, ending=state.ending | {number})}
     if event == "other":
         return {replace(state, other=True)}
     raise ValueError(event)
@@ -126,7 +131,7 @@ def after(state, event, shell):
 def after_key_with(state, event, shell):
     """The states once a key and `event` come together at the waiting pause:
     the key taken first, or the event first with the key unread or taken."""
-    with_key_unread = typed(state, shell)
+    with_key_unread = typed(state, shell, 1)
     with_key_taken = dataclasses.replace(state, key_taken=True)
     states = {ended(state, 0)}
     for before in (with_key_unread, with_key_taken):

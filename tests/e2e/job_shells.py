@@ -46,7 +46,7 @@ def life(pid):
     try:
         with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
             state = stat.read().rpartition(")")[2].split()[0]
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return "end"
     return {"T": "stop", "t": "stop", "Z": "end", "X": "end"}.get(state, "run")
 
@@ -56,7 +56,7 @@ def cpu_nanoseconds(pid):
     try:
         with open(f"/proc/{pid}/schedstat", encoding="ascii") as schedstat:
             return int(schedstat.read().split()[0])
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return None
 
 
@@ -67,7 +67,7 @@ def blocked_in_read(pid):
     try:
         with open(f"/proc/{pid}/syscall", encoding="ascii") as syscall:
             call = syscall.read().split()[0]
-    except (FileNotFoundError, IndexError, PermissionError):
+    except (FileNotFoundError, ProcessLookupError, IndexError, PermissionError):
         return False
     return call.isdigit() and int(call) == READ_CALL
 
@@ -215,7 +215,7 @@ class Bash(Shell):
     def settled(self, before, event, state, mark):
         """Waits for what bash shows once the event has been taken: its prompt
         whenever it gets the terminal back, or a new one after bg."""
-        shell_has_it = state.life == "end" or not (state.foreground or state.other)
+        shell_has_it = not state.other and (state.life == "end" or not state.foreground)
         had_it = before.life != "end" and not (before.foreground or before.other)
         if shell_has_it and (not had_it or event == "bg"):
             return self.prompt_after(mark)
@@ -294,7 +294,9 @@ class JobShell(Shell):
                 os.kill(self.pid, SENT[second])
             return
         event = group[0]
-        if event in TYPED:
+        if event in ("key", "ahead") and not state.waiting:
+            self.terminal.type(TYPED[event] + b"\n")
+        elif event in TYPED:
             self.terminal.type(TYPED[event])
         elif event in SENT:
             self.terminal.signal(SENT[event])

@@ -102,7 +102,7 @@ class Run:
             expected = model.other_leaves(before_states)
         else:
             expected = model.apply(before_states, group, self.name)
-        self.wait_for_match(expected)
+        self.wait_for_match(model.drift(expected))
         state = next(iter(self.states))
         self.shell.settled(next(iter(before_states)), group[-1], state, mark)
         if state.life == "end" and all(s.life == "end" for s in before_states):
@@ -126,8 +126,8 @@ class Run:
         if all(s.waiting for s in before_states) and group[0] in ("key", "term", "ctrl-c"):
             if not self.shell.screen_since(mark).startswith(b"\r\n"):
                 self.fail(f"the pause's line was not ended: {self.shell.screen_since(mark)!r}")
+        state = next(iter(self.states))
         if not in_foreground:
-            state = next(iter(self.states))
             if self.shell.settings() != self.shell.foreground_settings(state):
                 self.fail("ending in the background, it changed the foreground's settings")
             if self.shell.pending() != state.typed:
