@@ -235,7 +235,7 @@ class Bash(Shell):
         mark = self.mark()
         self.command(b"jobs")
         self.prompt_after(mark)
-        words = re.findall(rb"\[1\]\+?\s+(Done|Terminated|Interrupt|Exit \d+)",
+        words = re.findall(rb"\[1\][+-]?\s+(Done|Terminated|Interrupt|Exit \d+)",
                            self.terminal.screen)
         if not words:
             return None
@@ -244,9 +244,10 @@ class Bash(Shell):
             return int(word.split()[1])
         return {b"Done": 0, b"Terminated": -signal.SIGTERM, b"Interrupt": -signal.SIGINT}[word]
 
-    def final_check(self):
+    def final_check(self, ended_in_foreground):
         """What the run leaves: the terminal as bash had it, nothing on
-        standard error."""
+        standard error. bash puts its own settings back after a job in the
+        background too."""
         with open(self.errors, "rb") as errors:
             written = errors.read()
         return self.run_stty(), self.settings_before, written
@@ -341,8 +342,12 @@ class JobShell(Shell):
     def final_status(self):
         return self.status(False, 0)
 
-    def final_check(self):
-        return self.settings(), self.settings_before, self.terminal.process.stderr.read()
+    def final_check(self, ended_in_foreground):
+        """What the run leaves: the terminal as before the run where the pause
+        ended in the foreground, or else as the shell had it; nothing on
+        standard error."""
+        owed = self.settings_before if ended_in_foreground else self.shell_settings
+        return self.settings(), owed, self.terminal.process.stderr.read()
 
 
 SHELLS = {"bash": Bash, "job": JobShell}

@@ -198,7 +198,8 @@ class Run:
         status = self.shell.final_status() if self.statuses is not None else None
         if self.statuses is not None and status not in self.statuses:
             self.fail(f"ended with status {status}, expected {sorted(self.statuses)}")
-        settings, settings_before, errors = self.shell.final_check()
+        ended_in_foreground = any(s.foreground for s in self.states)
+        settings, settings_before, errors = self.shell.final_check(ended_in_foreground)
         if settings != settings_before:
             self.fail(f"the terminal was left as {settings!r}, not as before the run")
         if errors:
