@@ -41,6 +41,15 @@ TYPED = {"key": KEY, "ahead": AHEAD, "ctrl-z": b"\x1a", "ctrl-c": b"\x03"}
 SENT = {"stop": signal.SIGSTOP, "cont": signal.SIGCONT, "term": signal.SIGTERM}
 
 
+def send_signal(pid, number):
+    """Sends `number` to `pid`, which may have ended a moment before: its
+    parent, a shell, reaps it only afterwards, so the pid is not reused."""
+    try:
+        os.kill(pid, number)
+    except ProcessLookupError:
+        pass
+
+
 def life(pid):
     """"run", "stop" or "end" for process `pid`, from the system's view."""
     try:
@@ -181,7 +190,7 @@ class Bash(Shell):
         if event in TYPED:
             self.terminal.type(TYPED[event])
         elif event in SENT:
-            os.kill(self.pid, SENT[event])
+            send_signal(self.pid, SENT[event])
         elif event in ("bg", "fg"):
             self.command(event.encode())
         elif event == "other":
@@ -206,7 +215,7 @@ class Bash(Shell):
             self.terminal.type(KEY + TYPED[second])
         else:
             self.terminal.type(KEY)
-            os.kill(self.pid, SENT[second])
+            send_signal(self.pid, SENT[second])
 
     def foreground_settings(self, state):
         """The settings that the program in the foreground has set."""
@@ -292,7 +301,7 @@ class JobShell(Shell):
                 self.terminal.type(KEY + TYPED[second])
             else:
                 self.terminal.type(KEY)
-                os.kill(self.pid, SENT[second])
+                send_signal(self.pid, SENT[second])
             return
         event = group[0]
         if event in ("key", "ahead") and not state.waiting:
