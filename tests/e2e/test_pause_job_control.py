@@ -153,7 +153,6 @@ class Run:
 
     def check_aside(self, before_settings, group):
         self.watch(lambda: None)
-        matching, life, pending = self.observed()
         self.states = model.drift(self.states)
         matching, life, pending = self.observed()
         if not matching:
@@ -191,8 +190,8 @@ class Run:
             group = groups.pop(0) if groups else finishing(self.states)
             if group is None:
                 break
-            if any(s.life == "end" for s in self.states) and group != ("other-leaves",) \
-                    and all(s.life == "end" for s in self.states):
+            # Once the pause has ended, only the other program is left to leave.
+            if all(s.life == "end" for s in self.states) and group != ("other-leaves",):
                 continue
             self.take(group)
         status = self.shell.final_status() if self.statuses is not None else None

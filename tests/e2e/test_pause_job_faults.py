@@ -5,8 +5,6 @@ that depend on timing run several times, and any run that goes wrong fails
 the row."""
 
 import os
-import resource
-import select
 import signal
 import subprocess
 import termios
@@ -15,7 +13,7 @@ import tty
 import unittest
 
 import console
-from console import EDITIONS, LFLAG, REPORT_SECONDS, ForegroundJob, Terminal, single_key
+from console import EDITIONS, REPORT_SECONDS, ForegroundJob, Terminal, single_key
 from job_shells import OTHER_PROGRAM, Bash, blocked_in_read, cpu_nanoseconds, life, send_signal
 from test_pause_tty import each_at_once
 
@@ -205,6 +203,25 @@ class PauseJobFaultsTest(unittest.TestCase):
             (f"{other}, {how}", other_keeps_its_mode(other == "a second pause", how == "kill %1"))
             for other in ("tty.setcbreak", "a second pause")
             for how in ("kill -CONT", "kill %1")])
+
+    def test_a_kill_pending_with_a_stop_is_taken_first(self):
+        # A stop and a kill sent right after the continue that ends a
+        # SIGSTOP, so that both are pending when the pause runs again: the
+        # kill ends it, and the job does not sit stopped.
+        for stop in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal.Signals(stop).name):
+                job = ForegroundJob(ENGLISH)
+                self.addCleanup(job.close)
+                job.read_until(ENGLISH.menu_prompt)
+                job.type(b"4\n")
+                job.read_until(console.PAUSE_PROMPT)
+                job.wait_for_single_key()
+                job.signal(signal.SIGSTOP)
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
+                job.signal(signal.SIGCONT)
+                job.signal(stop)
+                job.signal(signal.SIGTERM)
+                self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
 
     def test_a_bare_continue_leaves_the_terminal_as_it_is(self):
         # A change made from elsewhere while the pause waits, with no stop
