@@ -1,0 +1,66 @@
+// Preloaded into a program under test (LD_PRELOAD), this holds back the first
+// call of tcsetattr(3) or tcflush(3), whichever DELAY_CALL names, for
+// DELAY_SECONDS (a decimal fraction) before it goes through, so that a test
+// can stop, move or signal the process just before that call. Every other
+// call goes through at once.
+
+#include <dlfcn.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Whether `name` is the call to hold back and this is its first call.
+bool first_held_call(const char* name)
+{
+    static bool held = false;
+    const char* chosen = std::getenv("DELAY_CALL");
+    if (held || chosen == nullptr || std::strcmp(chosen, name) != 0) {
+        return false;
+    }
+    held = true;
+    return true;
+}
+
+// Sleeps for DELAY_SECONDS, on through stops and signals, keeping errno.
+void hold_back()
+{
+    const char* seconds = std::getenv("DELAY_SECONDS");
+    const double delay = seconds == nullptr ? 0.5 : std::strtod(seconds, nullptr);
+    timespec left = {static_cast<time_t>(delay),
+                     static_cast<long>((delay - static_cast<double>(static_cast<time_t>(delay))) *
+                                       1e9)};
+    const int saved_errno = errno;
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    errno = saved_errno;
+}
+
+template <typename Function> Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int tcsetattr(int descriptor, int when, const termios* settings)
+{
+    static const auto next_tcsetattr = next<int (*)(int, int, const termios*)>("tcsetattr");
+    if (first_held_call("tcsetattr")) {
+        hold_back();
+    }
+    return next_tcsetattr(descriptor, when, settings);
+}
+
+extern "C" int tcflush(int descriptor, int queue)
+{
+    static const auto next_tcflush = next<int (*)(int, int)>("tcflush");
+    if (first_held_call("tcflush")) {
+        hold_back();
+    }
+    return next_tcflush(descriptor, queue);
+}
