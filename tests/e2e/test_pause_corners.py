@@ -1,6 +1,6 @@
 """Corners of the pause that an ordinary run seldom reaches: a stop or a
 signal just before one terminal call (held back for a moment by
-tests/preload/delay_first_call.cpp), no descriptor free, a terminal
+tests/preload/delay_call.cpp), no descriptor free, a terminal
 descriptor past select()'s reach, output stopped with Ctrl-S, a signal that
 the parent left blocked, and standard output on a terminal of its own."""
 
@@ -36,11 +36,11 @@ os.execvp(sys.argv[1], sys.argv[1:])
 """
 
 
-def holding_back(call):
-    """The environment in which the program's first `call` waits HELD_SECONDS."""
+def holding_back(call, at=1):
+    """The environment in which the program's `at`-th `call` waits HELD_SECONDS."""
     asan = os.environ.get("ASAN_OPTIONS", "")
     return dict(os.environ, LD_PRELOAD=os.environ["DELAY_CALL_LIBRARY"], DELAY_CALL=call,
-                DELAY_SECONDS=str(HELD_SECONDS),
+                DELAY_AT=str(at), DELAY_SECONDS=str(HELD_SECONDS),
                 ASAN_OPTIONS=f"{asan}:verify_asan_link_order=0".lstrip(":"))
 
 
@@ -94,9 +94,14 @@ class PauseCornersTest(unittest.TestCase):
 
     def test_a_signal_just_after_the_key_ends_the_run_by_it(self):
         # SIGTERM comes while the pause drops the rest of the input after its
-        # key, past its last wait: it still ends the run, once the terminal is
-        # put back and the line ended.
-        terminal = self.at_the_prompt(Terminal(ENGLISH, env=holding_back("tcflush")))
+        # key, or while it puts the terminal back, past its last wait: it
+        # still ends the run, with the terminal put back and the line ended.
+        for call, at in (("tcflush", 1), ("tcsetattr", 2)):
+            with self.subTest(f"{call} #{at}"):
+                self.check_a_signal_just_after_the_key(holding_back(call, at))
+
+    def check_a_signal_just_after_the_key(self, env):
+        terminal = self.at_the_prompt(Terminal(ENGLISH, env=env))
         terminal.wait_for_single_key()
         terminal.type(b"q")
         time.sleep(HELD_SECONDS / 3)

@@ -1,8 +1,8 @@
-// Preloaded into a program under test (LD_PRELOAD), this holds back the first
-// call of tcsetattr(3) or tcflush(3), whichever DELAY_CALL names, for
-// DELAY_SECONDS (a decimal fraction) before it goes through, so that a test
-// can stop, move or signal the process just before that call. Every other
-// call goes through at once.
+// Preloaded into a program under test (LD_PRELOAD), this holds back one call
+// of tcsetattr(3) or tcflush(3), whichever DELAY_CALL names, the DELAY_AT-th
+// (the first unless given), for DELAY_SECONDS (a decimal fraction) before it
+// goes through, so that a test can stop, move or signal the process just
+// before that call. Every other call goes through at once.
 
 #include <dlfcn.h>
 #include <termios.h>
@@ -14,16 +14,16 @@
 
 namespace {
 
-// Whether `name` is the call to hold back and this is its first call.
-bool first_held_call(const char* name)
+// Whether this call of `name` is the one to hold back.
+bool held_call(const char* name)
 {
-    static bool held = false;
+    static long calls = 0;
     const char* chosen = std::getenv("DELAY_CALL");
-    if (held || chosen == nullptr || std::strcmp(chosen, name) != 0) {
+    if (chosen == nullptr || std::strcmp(chosen, name) != 0) {
         return false;
     }
-    held = true;
-    return true;
+    const char* at = std::getenv("DELAY_AT");
+    return ++calls == (at == nullptr ? 1 : std::atol(at));
 }
 
 // Sleeps for DELAY_SECONDS, on through stops and signals, keeping errno.
@@ -50,7 +50,7 @@ template <typename Function> Function next(const char* name)
 extern "C" int tcsetattr(int descriptor, int when, const termios* settings)
 {
     static const auto next_tcsetattr = next<int (*)(int, int, const termios*)>("tcsetattr");
-    if (first_held_call("tcsetattr")) {
+    if (held_call("tcsetattr")) {
         hold_back();
     }
     return next_tcsetattr(descriptor, when, settings);
@@ -59,7 +59,7 @@ extern "C" int tcsetattr(int descriptor, int when, const termios* settings)
 extern "C" int tcflush(int descriptor, int queue)
 {
     static const auto next_tcflush = next<int (*)(int, int)>("tcflush");
-    if (first_held_call("tcflush")) {
+    if (held_call("tcflush")) {
         hold_back();
     }
     return next_tcflush(descriptor, queue);
