@@ -76,6 +76,7 @@ class PauseCornersTest(unittest.TestCase):
         # foreground and before it sets its mode: the system must refuse the
         # setting, with the stop it sends a job in the background.
         job = self.at_the_prompt(ForegroundJob(ENGLISH, env=holding_back("tcsetattr")))
+        time.sleep(HELD_SECONDS / 3)
         job.signal(signal.SIGSTOP)
         self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
         self.assertEqual(job.to_background(), "background")
