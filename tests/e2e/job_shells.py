@@ -108,6 +108,14 @@ class Shell:
     def in_foreground(self):
         return os.tcgetpgrp(self.terminal.master) == self.pid
 
+    def send_with_the_key(self, event):
+        """Types the key and, in the same moment, makes `event` happen."""
+        if event in TYPED:
+            self.terminal.type(KEY + TYPED[event])
+        else:
+            self.terminal.type(KEY)
+            send_signal(self.pid, SENT[event])
+
     def reach_the_pause(self, edition):
         """Starts program 4 at the menu and waits for the pause's mode."""
         self.terminal.read_until(edition.menu_prompt)
@@ -184,7 +192,7 @@ class Bash(Shell):
     def send(self, group, state):
         """Makes the events of `group` happen; `state` is the pause's before."""
         if len(group) == 2:
-            self.send_at_once(group)
+            self.send_with_the_key(group[1])
             return
         event = group[0]
         if event in TYPED:
@@ -208,14 +216,6 @@ class Bash(Shell):
             os.kill(self.other_pid, signal.SIGUSR1)
         else:
             raise ValueError(event)
-
-    def send_at_once(self, group):
-        second = group[1]
-        if second in TYPED:
-            self.terminal.type(KEY + TYPED[second])
-        else:
-            self.terminal.type(KEY)
-            send_signal(self.pid, SENT[second])
 
     def foreground_settings(self, state):
         """The settings that the program in the foreground has set."""
@@ -296,12 +296,7 @@ class JobShell(Shell):
 
     def send(self, group, state):
         if len(group) == 2:
-            second = group[1]
-            if second in TYPED:
-                self.terminal.type(KEY + TYPED[second])
-            else:
-                self.terminal.type(KEY)
-                send_signal(self.pid, SENT[second])
+            self.send_with_the_key(group[1])
             return
         event = group[0]
         if event in ("key", "ahead") and not state.waiting:
