@@ -10,7 +10,20 @@ the system delivers things is not the test's to choose; the observed process
 tells which one came. Two shells drive the events: a real `bash -i` ("bash"),
 whose line editor reads every byte typed while it has the terminal, and the
 tests' own job shell ("job", foreground_job.py), which reads nothing and
-leaves a stopped job the terminal until bg or fg."""
+leaves a stopped job the terminal until bg or fg.
+
+A sequence is left out where a shell cannot make one of its events happen to
+every state the pause may be in by then: Ctrl-Z but to a pause running in the
+foreground (bash ignores it at its prompt, the job shell would stop itself,
+and a stopped job does not take it); bg but for a stopped job with the shell
+reading; fg to a pause running in the foreground, or while the other program
+holds the terminal; SIGSTOP to a stopped pause; Ctrl-C but where the pause's
+group has the terminal (bash only clears its line, and the job shell would
+take it), and in bash not while stopped, when bash has the terminal; the
+other program but where the shell has the terminal; "key" but to a running
+pause, "ahead" but to a stopped one; and anything once the pause has ended
+in every state it may be in. A key followed by Ctrl-Z, SIGSTOP, SIGTERM or
+Ctrl-C goes with it in one moment, with no check between."""
 
 import dataclasses
 import itertools
