@@ -303,7 +303,7 @@ class PauseJobFaultsTest(unittest.TestCase):
             finally:
                 terminal.close()
 
-        each_at_once(self, [(f"{delay} us", delay) for delay in range(0, 150, 3)], check)
+        each_at_once(self, [(f"{delay} us", delay) for delay in range(150)], check)
 
 
 if __name__ == "__main__":
