@@ -41,6 +41,44 @@ TYPED = {"key": KEY, "ahead": AHEAD, "ctrl-z": b"\x1a", "ctrl-c": b"\x03"}
 SENT = {"stop": signal.SIGSTOP, "cont": signal.SIGCONT, "term": signal.SIGTERM}
 
 
+def wait_for(condition, what, timeout=REPORT_SECONDS):
+    """Waits up to `timeout` s for condition() to hold."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout} s")
+        time.sleep(0.005)
+
+
+def reach_the_pause(terminal, edition, at_the_menu=None):
+    """Starts program 4 at the menu, after at_the_menu(terminal) where given,
+    and returns once the pause's prompt is out."""
+    terminal.read_until(edition.menu_prompt)
+    if at_the_menu:
+        at_the_menu(terminal)
+    terminal.type(b"4\n")
+    terminal.read_until(console.PAUSE_PROMPT)
+    return terminal
+
+
+def hand_over(job):
+    """Gives the terminal back to the job, as fg does before it continues a
+    stopped job; one that runs gets no signal."""
+    os.kill(job.process.pid, signal.SIGUSR2)
+    wait_for(lambda: os.tcgetpgrp(job.master) == job.pid, "the terminal handed over")
+
+
+def key_ends_the_job(job):
+    """One key ends the job's waiting pause with status 0, and the terminal
+    is as it was."""
+    job.type(KEY)
+    while (report := job.next_report(REPORT_SECONDS)).startswith(
+            ("continued", "stopped", "background", "foreground")):
+        pass
+    if report != "ended 0" or job.settings() != job.settings_before:
+        raise AssertionError(f"the key did not end the pause as it should: {report!r}")
+
+
 def send_signal(pid, number):
     """Sends `number` to `pid`, which may have ended a moment before: its
     parent, a shell, reaps it only afterwards, so the pid is not reused."""
@@ -118,10 +156,7 @@ class Shell:
 
     def reach_the_pause(self, edition):
         """Starts program 4 at the menu and waits for the pause's mode."""
-        self.terminal.read_until(edition.menu_prompt)
-        self.terminal.type(b"4\n")
-        self.terminal.read_until(console.PAUSE_PROMPT)
-        self.terminal.wait_for_single_key()
+        reach_the_pause(self.terminal, edition).wait_for_single_key()
 
     def close(self):
         self.terminal.close()

@@ -16,7 +16,7 @@ import unittest
 
 import console
 from console import EDITIONS, REPORT_SECONDS, ForegroundJob, Terminal, single_key
-from job_shells import life
+from job_shells import hand_over, key_ends_the_job, life, reach_the_pause, wait_for
 
 ENGLISH = next(edition for edition in EDITIONS if edition.pauses)
 
@@ -44,32 +44,11 @@ def holding_back(call, at=1):
                 ASAN_OPTIONS=f"{asan}:verify_asan_link_order=0".lstrip(":"))
 
 
-def wait_for(condition, what, timeout=REPORT_SECONDS):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {timeout} s")
-        time.sleep(0.005)
-
-
 class PauseCornersTest(unittest.TestCase):
     def at_the_prompt(self, terminal, at_the_menu=None):
         """Program 4 up to the pause's prompt, which is out before any mode is set."""
         self.addCleanup(terminal.close)
-        terminal.read_until(ENGLISH.menu_prompt)
-        if at_the_menu:
-            at_the_menu(terminal)
-        terminal.type(b"4\n")
-        terminal.read_until(console.PAUSE_PROMPT)
-        return terminal
-
-    def assert_a_key_ends_it(self, job):
-        job.type(b"q")
-        while (report := job.next_report(REPORT_SECONDS)).startswith(
-                ("continued", "stopped", "foreground", "background")):
-            pass
-        self.assertEqual(report, "ended 0")
-        self.assertEqual(job.settings(), job.settings_before)
+        return reach_the_pause(terminal, ENGLISH, at_the_menu)
 
     def test_a_job_moved_to_the_background_as_it_sets_its_mode_leaves_the_terminal(self):
         # SIGSTOP and bg come after the pause has found itself in the
@@ -85,13 +64,11 @@ class PauseCornersTest(unittest.TestCase):
         time.sleep(HELD_SECONDS + WATCH_SECONDS)
         self.assertEqual(job.settings(), foreground, "set from the background")
         stopped = life(job.pid) == "stop"
-        # As fg does: the terminal, then a continue for a stopped job only.
-        os.kill(job.process.pid, signal.SIGUSR2)
-        wait_for(lambda: os.tcgetpgrp(job.master) == job.pid, "the terminal handed over")
+        hand_over(job)
         if stopped:
             job.signal(signal.SIGCONT)
         wait_for(lambda: single_key(job.settings()), "single-key mode after fg", 1.0)
-        self.assert_a_key_ends_it(job)
+        key_ends_the_job(job)
 
     def test_a_signal_just_after_the_key_ends_the_run_by_it(self):
         # SIGTERM comes while the pause drops the rest of the input after its
@@ -129,10 +106,9 @@ class PauseCornersTest(unittest.TestCase):
         self.assertEqual(reports, ["continued"], "it ended in the background")
         self.assertEqual(console.pending_bytes(job.slave), 4, "it read the foreground's input")
         termios.tcflush(job.slave, termios.TCIFLUSH)
-        os.kill(job.process.pid, signal.SIGUSR2)
-        wait_for(lambda: os.tcgetpgrp(job.master) == job.pid, "the terminal handed over")
+        hand_over(job)
         wait_for(lambda: single_key(job.settings()), "single-key mode after fg", 1.0)
-        self.assert_a_key_ends_it(job)
+        key_ends_the_job(job)
 
     def test_a_signal_ends_the_run_with_output_stopped_and_no_descriptor_free(self):
         # The newline cannot go out and no descriptor is left to look without

@@ -14,7 +14,8 @@ import unittest
 
 import console
 from console import EDITIONS, REPORT_SECONDS, ForegroundJob, Terminal, single_key
-from job_shells import OTHER_PROGRAM, Bash, blocked_in_read, cpu_nanoseconds, life, send_signal
+from job_shells import (OTHER_PROGRAM, Bash, blocked_in_read, cpu_nanoseconds, hand_over,
+                        key_ends_the_job, life, reach_the_pause, send_signal, wait_for)
 from test_pause_tty import each_at_once
 
 ENGLISH = next(edition for edition in EDITIONS if edition.pauses)
@@ -27,14 +28,6 @@ WATCH_SECONDS = 0.5
 
 # How many times a row that depends on timing runs.
 TIMED_RUNS = 10
-
-
-def wait_for(condition, what, timeout=REPORT_SECONDS):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {timeout} s")
-        time.sleep(0.005)
 
 
 def takes_its_key_in_bash(bash):
@@ -180,19 +173,12 @@ class PauseJobFaultsTest(unittest.TestCase):
                 job.read_until(console.PAUSE_PROMPT, timeout=60)
                 time.sleep(0.2)
                 stopped = life(job.pid) == "stop"
-                # As fg does: the terminal, then a continue for a stopped job only.
-                os.kill(job.process.pid, signal.SIGUSR2)
-                wait_for(lambda: os.tcgetpgrp(job.master) == job.pid, "the terminal handed over")
+                hand_over(job)
                 if stopped:
                     job.signal(signal.SIGCONT)
                 wait_for(lambda: single_key(job.settings()), "single-key mode after fg",
                          SINGLE_KEY_SECONDS + (0 if stopped else 0.5))
-                job.type(b"q")
-                while (report := job.next_report(REPORT_SECONDS)).startswith(
-                        ("continued", "stopped", "background", "foreground")):
-                    pass
-                self.assertEqual(report, "ended 0")
-                self.assertEqual(job.settings(), job.settings_before)
+                key_ends_the_job(job)
 
     def test_a_key_that_comes_with_a_stop_leaves_no_blocking_read(self):
         self.run_rows([("the key and SIGTSTP", key_with(signal.SIGTSTP)),
@@ -212,10 +198,7 @@ class PauseJobFaultsTest(unittest.TestCase):
             with self.subTest(signal.Signals(stop).name):
                 job = ForegroundJob(ENGLISH)
                 self.addCleanup(job.close)
-                job.read_until(ENGLISH.menu_prompt)
-                job.type(b"4\n")
-                job.read_until(console.PAUSE_PROMPT)
-                job.wait_for_single_key()
+                reach_the_pause(job, ENGLISH).wait_for_single_key()
                 job.signal(signal.SIGSTOP)
                 self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
                 job.signal(signal.SIGCONT)
@@ -228,10 +211,7 @@ class PauseJobFaultsTest(unittest.TestCase):
         # before the SIGCONT, stays.
         terminal = Terminal(ENGLISH)
         self.addCleanup(terminal.close)
-        terminal.read_until(ENGLISH.menu_prompt)
-        terminal.type(b"4\n")
-        terminal.read_until(console.PAUSE_PROMPT)
-        terminal.wait_for_single_key()
+        reach_the_pause(terminal, ENGLISH).wait_for_single_key()
         changed = terminal.settings()
         changed[0] &= ~termios.IXON
         termios.tcsetattr(terminal.slave, termios.TCSANOW, changed)
@@ -286,10 +266,7 @@ class PauseJobFaultsTest(unittest.TestCase):
         def check(delay):
             terminal = Terminal(ENGLISH)
             try:
-                terminal.read_until(ENGLISH.menu_prompt)
-                terminal.type(b"4\n")
-                terminal.read_until(console.PAUSE_PROMPT)
-                terminal.wait_for_single_key()
+                reach_the_pause(terminal, ENGLISH).wait_for_single_key()
                 terminal.process.send_signal(signal.SIGTSTP)
                 end = time.perf_counter_ns() + delay * 1000
                 while time.perf_counter_ns() < end:
