@@ -101,20 +101,27 @@ class Run:
         if group == ("other-leaves",):
             expected = model.other_leaves(before_states)
         else:
-            expected = model.apply(before_states, group, self.name)
-        self.wait_for_match(model.drift(expected))
-        state = next(iter(self.states))
-        self.shell.settled(next(iter(before_states)), group[-1], state, mark)
-        if state.life == "end" and all(s.life == "end" for s in before_states):
+            expected = model.drift(model.apply(before_states, group, self.name))
+        self.wait_for_match(expected)
+        self.shell.settled(next(iter(before_states)), group[-1], next(iter(self.states)), mark)
+        if all(s.life == "end" for s in before_states):
             return
-        if state.life == "end":
-            self.check_end(before_states, before_settings, group, mark)
-        elif all(s.waiting for s in self.states):
-            self.check_waiting()
-        else:
-            self.check_aside(before_settings, group)
+        # A pause seen running may be on its way to an end that was expected.
+        if all(s.waiting for s in self.states):
+            self.check_waiting(expected)
+        elif all(s.life != "end" for s in self.states):
+            self.check_aside(expected, before_settings, group)
+        if all(s.life == "end" for s in self.states):
+            self.check_end(before_states, group, mark)
 
-    def check_end(self, before_states, before_settings, group, mark):
+    def ended_instead(self, expected):
+        """Takes the end that the pause came to meanwhile, where one was expected."""
+        self.states = frozenset(s for s in expected if s.life == "end")
+        if not self.states:
+            self.fail("it ended, where it should have gone on")
+        return None
+
+    def check_end(self, before_states, group, mark):
         before = next(iter(before_states))
         in_foreground = before.foreground or group[-1] == "fg"
         status = self.shell.status(in_foreground, mark)
@@ -133,14 +140,18 @@ class Run:
             if self.shell.pending() != state.typed:
                 self.fail("ending in the background, it took the foreground's input")
 
-    def check_waiting(self):
+    def check_waiting(self, expected):
         deadline = time.monotonic() + REPORT_SECONDS
         while not (self.shell.in_foreground() and self.shell.life() == "run"):
+            if self.shell.life() == "end":
+                return self.ended_instead(expected)
             if time.monotonic() > deadline:
                 self.fail("not running in the foreground")
             time.sleep(0.005)
         deadline = time.monotonic() + SINGLE_KEY_SECONDS
         while not single_key(self.shell.settings()):
+            if self.shell.life() == "end":
+                return self.ended_instead(expected)
             if time.monotonic() > deadline:
                 reading = " (it sleeps in read())" if blocked_in_read(self.shell.pid) else ""
                 self.fail(f"no single-key mode within {SINGLE_KEY_SECONDS} s in the "
@@ -148,17 +159,22 @@ class Run:
             time.sleep(0.005)
         self.watch(lambda: blocked_in_read(self.shell.pid) and self.fail(
             "it sleeps in read(), where Ctrl-C cannot end it"))
+        if self.shell.life() == "end":
+            return self.ended_instead(expected)
         if not single_key(self.shell.settings()) or self.shell.life() != "run":
             self.fail("it left single-key mode, or stopped, while it waited for its key")
+        return None
 
-    def check_aside(self, before_settings, group):
+    def check_aside(self, expected, before_settings, group):
         self.watch(lambda: None)
-        self.states = model.drift(self.states)
+        self.states = expected
         matching, life, pending = self.observed()
         if not matching:
             self.fail(f"changed on its own to {life} with {pending} bytes unread")
         self.states = matching
         state = next(iter(matching))
+        if state.life == "end":
+            return
         if state.foreground:
             # Stopped while its group has the terminal: as Ctrl-Z put it back,
             # or as it was, under SIGSTOP, which cannot be caught.
