@@ -70,6 +70,53 @@ class PauseCornersTest(unittest.TestCase):
         wait_for(lambda: single_key(job.settings()), "single-key mode after fg", 1.0)
         key_ends_the_job(job)
 
+    def test_a_job_moved_to_the_background_as_it_takes_its_key_leaves_the_input(self):
+        # SIGSTOP and bg come as the pause reads its key, or as it drops the
+        # rest of the input after it: from the background the system must
+        # refuse both, and the foreground's typed-ahead input stays.
+        for call in ("read", "tcflush"):
+            with self.subTest(call):
+                job = self.at_the_prompt(ForegroundJob(ENGLISH, env=holding_back(call)))
+                job.wait_for_single_key()
+                job.type(b"q")
+                time.sleep(HELD_SECONDS / 3)
+                job.signal(signal.SIGSTOP)
+                self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
+                self.assertEqual(job.to_background(), "background")
+                job.type(b"abc")
+                wait_for(lambda job=job: console.pending_bytes(job.slave) >= 3, "typed ahead")
+                typed, foreground = console.pending_bytes(job.slave), job.settings()
+                job.signal(signal.SIGCONT)
+                time.sleep(HELD_SECONDS + WATCH_SECONDS)
+                self.assertNotEqual(life(job.pid), "end", "it ended in the background")
+                self.assertEqual(console.pending_bytes(job.slave), typed,
+                                 "it took the foreground's input")
+                self.assertEqual(job.settings(), foreground)
+                termios.tcflush(job.slave, termios.TCIFLUSH)
+                stopped = life(job.pid) == "stop"
+                hand_over(job)
+                if stopped:
+                    job.signal(signal.SIGCONT)
+                if call == "read":
+                    wait_for(lambda job=job: single_key(job.settings()), "single-key mode", 1.0)
+                key_ends_the_job(job)
+
+    def test_output_stopped_just_before_the_line_end_holds_it_back(self):
+        # Ctrl-S comes after the pause found that the newline can go, before
+        # it writes it: the write that would block waits for Ctrl-Q.
+        terminal = self.at_the_prompt(Terminal(ENGLISH, env=holding_back("write")))
+        terminal.wait_for_single_key()
+        end = len(terminal.screen)
+        terminal.type(b"q")
+        time.sleep(HELD_SECONDS / 3)
+        terminal.type(b"\x13")
+        time.sleep(HELD_SECONDS + WATCH_SECONDS)
+        self.assertIsNone(terminal.process.poll(), "it ended before its line end went out")
+        terminal.type(b"\x11")
+        self.assertEqual(terminal.process.wait(REPORT_SECONDS), 0)
+        self.assertEqual(terminal.rest_of_screen()[end:], b"\r\n")
+        self.assertEqual(terminal.process.stderr.read(), b"")
+
     def test_a_signal_just_after_the_key_ends_the_run_by_it(self):
         # SIGTERM comes while the pause drops the rest of the input after its
         # key, or while it puts the terminal back, past its last wait: it
