@@ -16,13 +16,17 @@ import unittest
 
 import console
 from console import EDITIONS, REPORT_SECONDS, ForegroundJob, Terminal, single_key
-from job_shells import hand_over, key_ends_the_job, life, reach_the_pause, wait_for
+from job_shells import (cpu_nanoseconds, hand_over, key_ends_the_job, life, reach_the_pause,
+                        wait_for)
 
 ENGLISH = next(edition for edition in EDITIONS if edition.pauses)
 
 # How long the held call waits, and how long the pause is watched.
 HELD_SECONDS = 0.6
 WATCH_SECONDS = 0.5
+
+# The most processor time a waiting pause may use, a second.
+CPU_SHARE = 0.05
 
 SANITIZED = os.environ.get("SANITIZED") == "1"
 
@@ -147,10 +151,13 @@ class PauseCornersTest(unittest.TestCase):
         self.assertEqual(job.to_background(), "background")
         job.signal(signal.SIGCONT)
         job.type(b"abc\n")
+        used, start = cpu_nanoseconds(job.pid), time.monotonic()
         reports = []
         while report := job.next_report(WATCH_SECONDS):
             reports.append(report)
         self.assertEqual(reports, ["continued"], "it ended in the background")
+        share = (cpu_nanoseconds(job.pid) - used) / 1e9 / (time.monotonic() - start)
+        self.assertLess(share, CPU_SHARE, "it spun on the input in the background")
         self.assertEqual(console.pending_bytes(job.slave), 4, "it read the foreground's input")
         termios.tcflush(job.slave, termios.TCIFLUSH)
         hand_over(job)
