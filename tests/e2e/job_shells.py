@@ -237,20 +237,24 @@ class Bash(Shell):
         elif event in ("bg", "fg"):
             self.command(event.encode())
         elif event == "other":
-            mark = self.mark()
-            self.command(b"%s -c '%s'" % (sys.executable.encode(), OTHER_PROGRAM.encode()))
-            found = []
-            ready = re.compile(rb"other (\d+) (\[.*\])\r\n")
-            self.terminal.wait_for(lambda: found.extend(ready.findall(
-                self.terminal.screen[mark:])) or found, REPORT_SECONDS, poll=0.01)
-            if not found:
-                raise AssertionError("the other program did not start")
-            self.other_pid = int(found[0][0])
-            self.other_settings = ast.literal_eval(found[0][1].decode())
+            self.start_other()
         elif event == "other-leaves":
             os.kill(self.other_pid, signal.SIGUSR1)
         else:
             raise ValueError(event)
+
+    def start_other(self):
+        """Runs OTHER_PROGRAM in the foreground; learns its pid and settings
+        from the line it writes once it has set them."""
+        mark = self.mark()
+        self.command(b"%s -c '%s'" % (sys.executable.encode(), OTHER_PROGRAM.encode()))
+        ready = re.compile(rb"other (\d+) (\[.*\])\r\n")
+        if not self.terminal.wait_for(lambda: ready.search(self.terminal.screen[mark:]),
+                                      REPORT_SECONDS, poll=0.01):
+            raise AssertionError("the other program did not start")
+        pid, settings = ready.search(self.terminal.screen[mark:]).groups()
+        self.other_pid = int(pid)
+        self.other_settings = ast.literal_eval(settings.decode())
 
     def foreground_settings(self, state):
         """The settings that the program in the foreground has set."""
@@ -272,6 +276,7 @@ class Bash(Shell):
 
     @staticmethod
     def exit_code(shown):
+        """A status as bash's $? shows it, in Python's form: -N for signal N."""
         return -(shown - 128) if shown > 128 else shown
 
     def final_status(self):
