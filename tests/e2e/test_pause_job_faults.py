@@ -14,7 +14,7 @@ import unittest
 
 import console
 from console import EDITIONS, REPORT_SECONDS, ForegroundJob, Terminal, single_key
-from job_shells import (OTHER_PROGRAM, Bash, blocked_in_read, cpu_nanoseconds, hand_over,
+from job_shells import (OTHER_PROGRAM, PROMPT, Bash, blocked_in_read, cpu_nanoseconds, hand_over,
                         key_ends_the_job, life, reach_the_pause, send_signal, wait_for)
 from test_pause_tty import each_at_once
 
@@ -30,16 +30,21 @@ WATCH_SECONDS = 0.5
 TIMED_RUNS = 10
 
 
-def takes_its_key_in_bash(bash):
-    """Once fg has run: single-key mode within the bound, no read() that
-    Ctrl-C cannot end, and one key ends the pause with its line ended."""
+def ended_with_its_key(bash, mark):
+    """Checks that the pause, which had its key, ended with status 0."""
+    if bash.exit_code(bash.prompt_after(mark)) != 0:
+        raise AssertionError("the pause, which had its key, ended with a status not 0")
+
+
+def fg_gives_it_its_key(bash):
+    """Types fg: single-key mode within the bound, no read() that Ctrl-C
+    cannot end, and one key ends the pause with its line ended."""
+    mark = bash.mark()
+    bash.command(b"fg")
     wait_for(lambda: bash.life() == "end" or (bash.in_foreground() and bash.life() == "run"),
              "back in the foreground")
     if bash.life() == "end":
-        # It had taken its key before it stopped.
-        if bash.exit_code(bash.prompt_after(0)) != 0:
-            raise AssertionError("the pause, which had its key, ended with a status not 0")
-        return
+        return ended_with_its_key(bash, mark)  # taken before it stopped
     wait_for(lambda: single_key(bash.settings()),
              "single-key mode" + (" (it sleeps in read())" if blocked_in_read(bash.pid) else ""),
              SINGLE_KEY_SECONDS)
@@ -52,6 +57,7 @@ def takes_its_key_in_bash(bash):
     now, before, errors = bash.final_check(True)
     if now != before or errors:
         raise AssertionError(f"the terminal was left as {now!r}, stderr {errors!r}")
+    return None
 
 
 def in_bash(*events):
@@ -71,16 +77,23 @@ def in_bash(*events):
                     stopped_in_bash(bash)
                 else:
                     send_signal(bash.pid, event)
-            bash.command(b"fg")
-            takes_its_key_in_bash(bash)
+            fg_gives_it_its_key(bash)
         finally:
             bash.close()
     return row
 
 
 def stopped_in_bash(bash):
+    """Waits for the pause to stop and bash to show its prompt after that."""
     wait_for(lambda: bash.life() == "stop" and not bash.in_foreground(), "stopped")
-    bash.prompt_after(0)
+
+    def prompt_after_the_stop():
+        screen = bash.terminal.screen
+        at = screen.rfind(b"Stopped")
+        return at >= 0 and PROMPT.search(screen, at) is not None
+
+    if not bash.terminal.wait_for(prompt_after_the_stop, REPORT_SECONDS, poll=0.01):
+        raise AssertionError("no prompt from bash after the stop")
 
 
 def key_with(number):
@@ -88,15 +101,16 @@ def key_with(number):
     def row():
         bash = Bash(ENGLISH)
         try:
+            mark = bash.mark()
             bash.terminal.type(b"q")
             send_signal(bash.pid, number)
             wait_for(lambda: bash.life() != "run", "stopped or ended")
             if bash.life() == "end":
-                return  # the key came first, as it may
-            wait_for(lambda: not bash.in_foreground(), "bash has the terminal")
+                ended_with_its_key(bash, mark)  # the key came first, as it may
+                return
+            stopped_in_bash(bash)
             time.sleep(0.1)
-            bash.command(b"fg")
-            takes_its_key_in_bash(bash)
+            fg_gives_it_its_key(bash)
         finally:
             bash.close()
     return row
@@ -112,7 +126,6 @@ def other_keeps_its_mode(other_is_tallik, kill):
         try:
             bash.terminal.type(b"\x1a")
             stopped_in_bash(bash)
-            mark = bash.mark()
             if other_is_tallik:
                 bash.command(ENGLISH.binary.encode())
                 bash.terminal.read_until(ENGLISH.menu_prompt)
