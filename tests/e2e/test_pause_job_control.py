@@ -9,7 +9,8 @@ little processor time; stopped or in the background, the foreground's
 settings and its unread input are as they were; ended, it ended with the
 status its last event owes, with its line ended where it was waiting in the
 foreground. Whatever is left at the end is brought to the foreground and
-given its key, and the terminal is then as it was before the run."""
+given its key; the terminal is then as before the run where the pause ended
+in the foreground, and as the shell had it where it ended in the background."""
 
 import os
 import random
@@ -40,6 +41,7 @@ ENGLISH = next(edition for edition in EDITIONS if edition.pauses)
 
 
 def describe(states):
+    """The states a failure names, one short phrase each."""
     return " or ".join(sorted(
         f"{s.life}{' fg' if s.foreground else ''}{' other' if s.other else ''}"
         f"{f' typed {s.typed}' if s.typed else ''}{' key taken' if s.key_taken else ''}"
