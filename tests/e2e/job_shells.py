@@ -194,7 +194,9 @@ class Bash(Shell):
             return bool(found)
 
         if not self.terminal.wait_for(shown, REPORT_SECONDS, poll=0.01):
-            raise AssertionError(f"no prompt from bash: {self.terminal.screen[mark:][-200:]!r}")
+            raise AssertionError(f"no prompt from bash, the pause's state {life(self.pid)!r}, "
+                                 f"the terminal's local modes {self.settings()[LFLAG]:#x}: "
+                                 f"{self.terminal.screen[mark:][-200:]!r}")
         return int(found[0])
 
     def command(self, line):
