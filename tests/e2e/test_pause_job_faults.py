@@ -43,11 +43,12 @@ def fg_gives_it_its_key(bash):
     bash.command(b"fg")
     wait_for(lambda: bash.life() == "end" or (bash.in_foreground() and bash.life() == "run"),
              "back in the foreground")
-    if bash.life() == "end":
-        return ended_with_its_key(bash, mark)  # taken before it stopped
-    wait_for(lambda: single_key(bash.settings()),
+    # Once it ends, bash's line editor has single-key mode on the terminal.
+    wait_for(lambda: bash.life() == "end" or (bash.in_foreground() and single_key(bash.settings())),
              "single-key mode" + (" (it sleeps in read())" if blocked_in_read(bash.pid) else ""),
              SINGLE_KEY_SECONDS)
+    if bash.life() == "end":
+        return ended_with_its_key(bash, mark)  # taken before it stopped
     mark = bash.mark()
     bash.terminal.type(b"q")
     if bash.exit_code(bash.prompt_after(mark)) != 0:
