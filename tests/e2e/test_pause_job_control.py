@@ -151,7 +151,9 @@ class Run:
                 self.fail("not running in the foreground")
             time.sleep(0.005)
         deadline = time.monotonic() + SINGLE_KEY_SECONDS
-        while not single_key(self.shell.settings()):
+        # bash's line editor sets single-key mode too: it counts only while
+        # the pause has the terminal.
+        while not (self.shell.in_foreground() and single_key(self.shell.settings())):
             if self.shell.life() == "end":
                 return self.ended_instead(expected)
             if time.monotonic() > deadline:
@@ -163,7 +165,8 @@ class Run:
             "it sleeps in read(), where Ctrl-C cannot end it"))
         if self.shell.life() == "end":
             return self.ended_instead(expected)
-        if not single_key(self.shell.settings()) or self.shell.life() != "run":
+        if not (self.shell.in_foreground() and single_key(self.shell.settings())
+                and self.shell.life() == "run"):
             self.fail("it left single-key mode, or stopped, while it waited for its key")
         return None
 
