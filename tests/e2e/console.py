@@ -47,7 +47,7 @@ def realtime_signals():
 
 
 # Why a case that needs full_at_write() is left out.
-NO_PRELOAD = "statically linked: no dynamic loader reads LD_PRELOAD for full_at_write()"
+NO_PRELOAD = "statically linked: no dynamic loader reads LD_PRELOAD, which the test needs"
 
 
 def takes_preload(edition):

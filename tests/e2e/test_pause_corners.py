@@ -41,7 +41,10 @@ os.execvp(sys.argv[1], sys.argv[1:])
 
 
 def holding_back(call, at=1):
-    """The environment in which the program's `at`-th `call` waits HELD_SECONDS."""
+    """The environment in which the program's `at`-th `call` waits HELD_SECONDS;
+    skips the test for a statically linked program, which loads no library."""
+    if not console.takes_preload(ENGLISH):
+        raise unittest.SkipTest(console.NO_PRELOAD)
     asan = os.environ.get("ASAN_OPTIONS", "")
     return dict(os.environ, LD_PRELOAD=os.environ["DELAY_CALL_LIBRARY"], DELAY_CALL=call,
                 DELAY_AT=str(at), DELAY_SECONDS=str(HELD_SECONDS),
