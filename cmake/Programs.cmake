@@ -32,6 +32,13 @@ function(require_program_file what path)
   endif()
 endfunction()
 
+# The longest description that shows whole wherever it is shown: on the man
+# page's NAME line, which `man` sets after a 7-column indent and keeps to 71
+# columns of an 80-column terminal (a longer one wraps, its dash left alone on
+# the first line); the Windows file description, whose Explorer column cuts a
+# longer one short; and within the 80 columns that lintian allows a synopsis.
+set(program_description_limit 71)
+
 file(STRINGS ${programs_file} program_rows ENCODING UTF-8)
 set(product_name "")
 set(programs "")
@@ -80,6 +87,15 @@ foreach(row IN LISTS program_rows)
   endif()
   if(NOT program_${name}_language MATCHES "^[0-9A-F][0-9A-F][0-9A-F][0-9A-F]$")
     bad_program_row("a language that is not four hex digits in upper case")
+  endif()
+  string(LENGTH "${program_${name}_description}" description_length)
+  if(description_length GREATER program_description_limit)
+    set(limit ${program_description_limit})
+    string(CONCAT where "Shorten it to ${limit} or fewer: it is the program's file description "
+      "in Windows, which Explorer's File description column cuts short, and it reads as a man "
+      "page's NAME line, which holds ${limit} characters at 80 columns; lintian allows a synopsis 80.")
+    bad_program_row("a description of ${description_length} characters, more than the ${limit} that show whole"
+      "${where}")
   endif()
   separate_arguments(program_${name}_man_pages UNIX_COMMAND "${program_${name}_man_pages}")
   foreach(page IN LISTS program_${name}_man_pages)

@@ -29,6 +29,15 @@ TALLIK = "tallik  | english    | 0409 | tallik - English edition     | README.tx
 CUENTIK = "cuentik | spanish    | 0C0A | cuentik - edicion en espanol | LEAME.txt  | cuentik.1 es/cuentik.1"
 CONTIK = "contik  | portuguese | 0816 | contik - edicao em portugues | LEIAME.txt | pt/contik.1"
 
+# A description of 98 characters, which no 80 columns show whole, and what
+# the reader says of one longer than the 71 that a man page's NAME line holds.
+LONG_DESCRIPTION = ("contik - sete programas de contagem, edicao em portugues, "
+                    "com um menu de uma linha e nenhuma pausa")
+SHOWN_WHOLE = ("Shorten it to 71 or fewer: it is the program's file description in Windows, "
+               "which Explorer's File description column cuts short, and it reads as a man "
+               "page's NAME line, which holds 71 characters at 80 columns; lintian allows a "
+               "synopsis 80.")
+
 # Every file that the three rows above name.
 FILES = [
     "apps/tallik/main.cpp", "apps/cuentik/main.cpp", "apps/contik/main.cpp",
@@ -179,13 +188,25 @@ class ReaderTest(RowMessages):
              "a character that is not 7-bit ASCII, or one of ; [ ] \" \\"),
             (CONTIK.replace("edicao", "[edicao]"),
              "a character that is not 7-bit ASCII, or one of ; [ ] \" \\"),
+            (CONTIK.replace("contik - edicao em portugues", LONG_DESCRIPTION),
+             "a description of 98 characters, more than the 71 that show whole",
+             SHOWN_WHOLE),
+            (CONTIK.replace("contik - edicao em portugues", LONG_DESCRIPTION[:72]),
+             "a description of 72 characters, more than the 71 that show whole",
+             SHOWN_WHOLE),
             ("product = a second name", "a second product name"),
             ("product =", "no product name after ="),
         ]
-        for row, fault in cases:
+        for row, fault, *remedy in cases:
             with self.subTest(row=row):
                 message = self.message_of([PRODUCT, TALLIK, CUENTIK, row])
-                self.assert_names_the_row(message, self.root, fault, row)
+                self.assert_names_the_row(message, self.root, fault, row, *remedy)
+
+    def test_a_description_that_shows_whole_passes(self):
+        root = new_folder(self)
+        made_tree(root, [PRODUCT, CONTIK.replace("contik - edicao em portugues",
+                                                 LONG_DESCRIPTION[:71])])
+        self.assertEqual(program_list.read(root)[0].description, LONG_DESCRIPTION[:71])
 
     def test_a_list_without_a_product_or_a_program(self):
         cases = [
