@@ -48,23 +48,9 @@ endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The tallik and cuentik authors")
-# The summary names the programs' languages from programs.txt, each edition's
-# name with a capital ("english;spanish" gives "English and Spanish"), so that
-# a new row needs no word here.
-set(languages "")
-foreach(edition IN LISTS program_editions)
-  string(SUBSTRING ${edition} 0 1 initial)
-  string(SUBSTRING ${edition} 1 -1 rest)
-  string(TOUPPER ${initial} initial)
-  list(APPEND languages ${initial}${rest})
-endforeach()
-list(POP_BACK languages last_language)
-list(JOIN languages ", " languages)
-if(languages)
-  string(APPEND languages " and ")
-endif()
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "seven counting programs behind a one-line menu, in ${languages}${last_language}")
+# The summary names the programs' languages, from programs.txt
+# (cmake/ProgramPhrases.cmake); the Debian package's synopsis is the same.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${product_summary}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_GENERATOR ZIP)

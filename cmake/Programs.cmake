@@ -7,7 +7,9 @@
 # names in the list's order; `program_editions`, the editions they link, each
 # once; and for each program NAME, program_NAME_edition,
 # program_NAME_language, program_NAME_description, program_NAME_guide and
-# program_NAME_man_pages (a list of paths under docs/man).
+# program_NAME_man_pages (a list of paths under docs/man); and, from
+# cmake/ProgramPhrases.cmake, `product_summary`, the packages' one-line
+# summary.
 set(programs_file ${PROJECT_SOURCE_DIR}/programs.txt)
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_file})
@@ -126,3 +128,4 @@ endif()
 if(product_name STREQUAL "")
   message(FATAL_ERROR "${programs_file}: no product name (a line `product = NAME`)")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ProgramPhrases.cmake)
