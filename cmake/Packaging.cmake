@@ -4,7 +4,8 @@
 # programs.txt, on Windows at the top of the install with the programs' user
 # guides, the licence and the notices of the statically linked runtimes
 # beside them; elsewhere in CMAKE_INSTALL_BINDIR, with the programs' man
-# pages and the README.
+# pages and the users' README, whose lists of the programs
+# cmake/UserDocuments.cmake fills in.
 # The Debian package is made from debian/ with dpkg-buildpackage, whose own
 # tools compress, strip and add Debian's files; docs/packaging.md tells how.
 #
@@ -31,19 +32,7 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME windows-x86_64)
 else()
   install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # docs/man/PAGE.N goes to section N, and docs/man/LANGUAGE/PAGE.N to the
-  # same section of that language.
-  foreach(program IN LISTS programs)
-    foreach(page IN LISTS program_${program}_man_pages)
-      get_filename_component(language ${page} DIRECTORY)
-      string(REGEX REPLACE ".*[.]" "man" section ${page})
-      if(language)
-        set(section ${language}/${section})
-      endif()
-      install(FILES docs/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
-    endforeach()
-  endforeach()
-  install(FILES packaging/posix/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  include(cmake/UserDocuments.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

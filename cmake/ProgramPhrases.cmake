@@ -4,14 +4,14 @@
 # package, which names the programs' languages, and the functions that the
 # documents' lists are made with.
 
-# Sets `out` to the words after it as English prose lists them: "a", "a and
-# b", "a, b and c".
-function(join_as_prose out)
+# Sets `out` to the words after the conjunction as English prose lists them:
+# with "and", "a", "a and b", "a, b and c".
+function(join_as_prose out conjunction)
   set(words ${ARGN})
   list(POP_BACK words last)
   list(JOIN words ", " text)
   if(words)
-    string(APPEND text " and ")
+    string(APPEND text " ${conjunction} ")
   endif()
   set(${out} "${text}${last}" PARENT_SCOPE)
 endfunction()
@@ -33,7 +33,7 @@ foreach(edition IN LISTS program_editions)
   language_of(language ${edition})
   list(APPEND languages ${language})
 endforeach()
-join_as_prose(languages ${languages})
+join_as_prose(languages and ${languages})
 set(product_summary "seven counting programs behind a one-line menu, in ${languages}")
 string(LENGTH "${product_summary}" summary_length)
 if(summary_length GREATER 80)

@@ -1,0 +1,91 @@
+"""The man pages and the users' README install with the lists of programs
+that programs.txt gives: a copy of the project's work tree, with a third
+program added by its row and files alone, configures them with every
+program named, each page's SEE ALSO naming the other programs' pages, and
+a program's page in a language's folder named with its `man -L` line."""
+
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import program_list
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+# An Italian edition whose files are cuentik's, under its own names.
+CONTIK_ROW = "contik | italian | 0410 | contik - sette programmi per contare | LEAME.txt | contik.1 it/contik.1"
+CONTIK_FILES = {
+    "apps/contik/main.cpp": "apps/cuentik/main.cpp",
+    "editions/italian.cpp": "editions/spanish.cpp",
+    "apps/resources/contik.ico": "apps/resources/cuentik.ico",
+    "apps/resources/contik.icon.txt": "apps/resources/cuentik.icon.txt",
+    "docs/man/contik.1": "docs/man/cuentik.1",
+    "docs/man/it/contik.1": "docs/man/es/cuentik.1",
+}
+
+
+def work_tree_copy(target):
+    """Copies the files of the work tree, as tools/work-tree-files lists
+    them, into `target`."""
+    listed = subprocess.run([str(ROOT / "tools/work-tree-files")], capture_output=True,
+                            check=True).stdout
+    for name in filter(None, listed.decode().split("\0")):
+        (target / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(ROOT / name, target / name, follow_symlinks=False)
+
+
+def see_also(page):
+    """The lines of a man page's last section, after its heading."""
+    lines = page.splitlines()
+    heading = max(number for number, line in enumerate(lines) if line.startswith(".SH"))
+    return lines[heading + 1:]
+
+
+class UserDocumentsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        source = pathlib.Path(cls.folder.name) / "source"
+        work_tree_copy(source)
+        with (source / "programs.txt").open("a", encoding="ascii") as rows:
+            rows.write(CONTIK_ROW + "\n")
+        for made, model in CONTIK_FILES.items():
+            (source / made).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(source / model, source / made)
+        cls.build = pathlib.Path(cls.folder.name) / "build"
+        subprocess.run([program_list.cmake(), "-S", str(source), "-B", str(cls.build),
+                        "-DBUILD_TESTING=OFF"], capture_output=True, check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_each_page_names_the_other_programs_pages(self):
+        cases = [
+            ("tallik.1", [".BR cuentik (1),", ".BR contik (1):"]),
+            ("cuentik.1", [".BR tallik (1),", ".BR contik (1):"]),
+            ("es/cuentik.1", [".BR tallik (1),", ".BR contik (1):"]),
+            ("contik.1", [".BR tallik (1),", ".BR cuentik (1):"]),
+            ("it/contik.1", [".BR tallik (1),", ".BR cuentik (1):"]),
+        ]
+        for page, references in cases:
+            with self.subTest(page=page):
+                text = (self.build / "man" / page).read_text(encoding="ascii")
+                self.assertEqual(see_also(text)[:len(references)], references)
+                self.assertNotIn("@", text)
+
+    def test_the_readme_names_every_program(self):
+        readme = (self.build / "packaging/README.md").read_text(encoding="utf-8")
+        for words in ["`tallik` in English, `cuentik` in Spanish and `contik` in Italian.",
+                      "type `tallik`, `cuentik` or `contik` and press Enter",
+                      "`man tallik`, `man cuentik` and `man contik` tell",
+                      "`man -L es cuentik` shows cuentik's page in Spanish. "
+                      "`man -L it contik` shows contik's page in Italian."]:
+            with self.subTest(words=words):
+                self.assertIn(words, " ".join(readme.split()))
+        self.assertNotIn("@", readme)
+
+if __name__ == "__main__":
+    unittest.main()
