@@ -1,5 +1,5 @@
 """The man pages and the users' README install with the lists of programs
-that programs.txt gives: a copy of the project's work tree, with a third
+that programs.txt gives: a copy of the project, with a third
 program added by its row and files alone, configures them with every
 program named, each page's SEE ALSO naming the other programs' pages, and
 a program's page in a language's folder named with its `man -L` line."""
@@ -26,14 +26,20 @@ CONTIK_FILES = {
 }
 
 
-def work_tree_copy(target):
-    """Copies the files of the work tree, as tools/work-tree-files lists
-    them, into `target`."""
-    listed = subprocess.run([str(ROOT / "tools/work-tree-files")], capture_output=True,
-                            check=True).stdout
-    for name in filter(None, listed.decode().split("\0")):
-        (target / name).parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(ROOT / name, target / name, follow_symlinks=False)
+# What the configuration reads, without the tests, of the project's tree,
+# which need not be a git checkout (a package build's is not).
+CONFIGURED = ["CMakeLists.txt", "programs.txt", "LICENSE", "cmake", "apps", "platform", "output",
+              "editions", "counting", "bench", "docs", "packaging"]
+
+
+def project_copy(target):
+    """Copies what the configuration reads of the project into `target`."""
+    for name in CONFIGURED:
+        if (ROOT / name).is_dir():
+            shutil.copytree(ROOT / name, target / name)
+        else:
+            target.mkdir(parents=True, exist_ok=True)
+            shutil.copy(ROOT / name, target / name)
 
 
 def see_also(page):
@@ -48,7 +54,7 @@ class UserDocumentsTest(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
         source = pathlib.Path(cls.folder.name) / "source"
-        work_tree_copy(source)
+        project_copy(source)
         with (source / "programs.txt").open("a", encoding="ascii") as rows:
             rows.write(CONTIK_ROW + "\n")
         for made, model in CONTIK_FILES.items():
