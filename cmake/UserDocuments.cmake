@@ -3,6 +3,7 @@
 # them: configure_file writes each into the build folder, below man/ and
 # packaging/, where `man -l` reads the pages as they install.
 #
+# - @product_name@ in the README: the `product =` line of programs.txt;
 # - @SEE_ALSO@ in a man page: the other programs' pages, `.BR NAME (SECTION)`
 #   each, a comma between them, with the page's own words after;
 # - @PROGRAMS_IN_LANGUAGES@ in the README: "`tallik` in English and

@@ -16,6 +16,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 # An Italian edition whose files are cuentik's, under its own names.
 CONTIK_ROW = "contik | italian | 0410 | contik - sette programmi per contare | LEAME.txt | contik.1 it/contik.1"
+PRODUCT = "product = tallik, cuentik and contik"
 CONTIK_FILES = {
     "apps/contik/main.cpp": "apps/cuentik/main.cpp",
     "editions/italian.cpp": "editions/spanish.cpp",
@@ -55,8 +56,9 @@ class UserDocumentsTest(unittest.TestCase):
         cls.folder = tempfile.TemporaryDirectory()
         source = pathlib.Path(cls.folder.name) / "source"
         project_copy(source)
-        with (source / "programs.txt").open("a", encoding="ascii") as rows:
-            rows.write(CONTIK_ROW + "\n")
+        rows = (source / "programs.txt").read_text(encoding="ascii")
+        rows = rows.replace("\nproduct = tallik and cuentik\n", f"\n{PRODUCT}\n")
+        (source / "programs.txt").write_text(rows + CONTIK_ROW + "\n", encoding="ascii")
         for made, model in CONTIK_FILES.items():
             (source / made).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(source / model, source / made)
@@ -84,6 +86,7 @@ class UserDocumentsTest(unittest.TestCase):
 
     def test_the_readme_names_every_program(self):
         readme = (self.build / "packaging/README.md").read_text(encoding="utf-8")
+        self.assertTrue(readme.startswith("# tallik, cuentik and contik\n"), readme[:80])
         for words in ["`tallik` in English, `cuentik` in Spanish and `contik` in Italian.",
                       "type `tallik`, `cuentik` or `contik` and press Enter",
                       "`man tallik`, `man cuentik` and `man contik` tell",
