@@ -17,6 +17,10 @@ if(WIN32)
   install(TARGETS ${programs} RUNTIME DESTINATION .)
   # Notepad before Windows 10 1809 shows a text without CR LF as one line,
   # so every text of the ZIP is written with CR LF, whatever the checkout has.
+  # A text may name every program as @WINDOWS_PROGRAMS@, "tallik.exe and
+  # cuentik.exe", as the runtimes' notices do.
+  list(TRANSFORM programs APPEND .exe OUTPUT_VARIABLE windows_programs)
+  join_as_prose(WINDOWS_PROGRAMS and ${windows_programs})
   set(windows_texts "")
   foreach(program IN LISTS programs)
     list(APPEND windows_texts packaging/windows/${program_${program}_guide})

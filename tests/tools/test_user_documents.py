@@ -2,7 +2,8 @@
 that programs.txt gives: a copy of the project, with a third
 program added by its row and files alone, configures them with every
 program named, each page's SEE ALSO naming the other programs' pages, and
-a program's page in a language's folder named with its `man -L` line."""
+a program's page in a language's folder named with its `man -L` line; and
+the Windows ZIP's notices name every program."""
 
 import pathlib
 import shutil
@@ -50,21 +51,28 @@ def see_also(page):
     return lines[heading + 1:]
 
 
+def configured(folder, *arguments):
+    """Configures, in `folder`/build, a copy of the project in `folder`/source
+    with contik's row and files added, and gives the build folder."""
+    source = folder / "source"
+    project_copy(source)
+    rows = (source / "programs.txt").read_text(encoding="ascii")
+    rows = rows.replace("\nproduct = tallik and cuentik\n", f"\n{PRODUCT}\n")
+    (source / "programs.txt").write_text(rows + CONTIK_ROW + "\n", encoding="ascii")
+    for made, model in CONTIK_FILES.items():
+        (source / made).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(source / model, source / made)
+    build = folder / "build"
+    subprocess.run([program_list.cmake(), "-S", str(source), "-B", str(build),
+                    "-DBUILD_TESTING=OFF", *arguments], capture_output=True, check=True)
+    return build
+
+
 class UserDocumentsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
-        source = pathlib.Path(cls.folder.name) / "source"
-        project_copy(source)
-        rows = (source / "programs.txt").read_text(encoding="ascii")
-        rows = rows.replace("\nproduct = tallik and cuentik\n", f"\n{PRODUCT}\n")
-        (source / "programs.txt").write_text(rows + CONTIK_ROW + "\n", encoding="ascii")
-        for made, model in CONTIK_FILES.items():
-            (source / made).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy(source / model, source / made)
-        cls.build = pathlib.Path(cls.folder.name) / "build"
-        subprocess.run([program_list.cmake(), "-S", str(source), "-B", str(cls.build),
-                        "-DBUILD_TESTING=OFF"], capture_output=True, check=True)
+        cls.build = configured(pathlib.Path(cls.folder.name))
 
     @classmethod
     def tearDownClass(cls):
@@ -95,6 +103,17 @@ class UserDocumentsTest(unittest.TestCase):
             with self.subTest(words=words):
                 self.assertIn(words, " ".join(readme.split()))
         self.assertNotIn("@", readme)
+
+class WindowsTextsTest(unittest.TestCase):
+    def test_the_notices_name_every_program(self):
+        if not shutil.which("x86_64-w64-mingw32-g++-posix"):
+            self.skipTest("no x86_64-w64-mingw32-g++-posix")
+        with tempfile.TemporaryDirectory() as folder:
+            build = configured(pathlib.Path(folder), "--toolchain",
+                               str(ROOT / "cmake/toolchains/mingw-w64-x86_64.cmake"))
+            notices = (build / "packaging/THIRD-PARTY-NOTICES.txt").read_bytes()
+        self.assertIn(b"\r\ntallik.exe, cuentik.exe and contik.exe are linked statically ", notices)
+
 
 if __name__ == "__main__":
     unittest.main()
