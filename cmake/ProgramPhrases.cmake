@@ -2,7 +2,7 @@
 # where the list is read so that every reader, CMake or not, has the same:
 # `product_summary`, the one-line summary of the Windows ZIP and the Debian
 # package, which names the programs' languages, and the functions that the
-# documents' lists are made with.
+# documents' lists are made and filled in with.
 
 # Sets `out` to the words after the conjunction as English prose lists them:
 # with "and", "a", "a and b", "a, b and c".
@@ -45,3 +45,19 @@ if(summary_length GREATER 80)
   endif()
   set(product_summary "seven counting programs behind a one-line menu, in ${count} languages")
 endif()
+
+# Writes the document `input`, below the source folder, to `output` with
+# its @NAME@ filled in, as configure_file does (the arguments after them go
+# to it). configure_file leaves a name that is not set empty, without a word:
+# here such a name, a slip in a placeholder, stops the configuration instead.
+function(fill_document input output)
+  file(READ ${PROJECT_SOURCE_DIR}/${input} text)
+  string(REGEX MATCHALL "@[A-Za-z_][A-Za-z0-9_]*@" placeholders "${text}")
+  foreach(placeholder IN LISTS placeholders)
+    string(REPLACE "@" "" name ${placeholder})
+    if(NOT DEFINED ${name})
+      message(FATAL_ERROR "${input}: ${placeholder} names nothing that the configuration fills in")
+    endif()
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/${input} ${output} @ONLY ${ARGN})
+endfunction()

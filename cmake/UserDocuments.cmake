@@ -1,6 +1,6 @@
 # The man pages and the users' README, as installing puts them on POSIX, with
 # what programs.txt can say filled in, so that a new row needs no word in
-# them: configure_file writes each into the build folder, below man/ and
+# them: fill_document writes each into the build folder, below man/ and
 # packaging/, where `man -l` reads the pages as they install.
 #
 # - @product_name@ in the README: the `product =` line of programs.txt;
@@ -53,10 +53,10 @@ foreach(program IN LISTS programs)
     if(language)
       set(section ${language}/${section})
     endif()
-    configure_file(docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+    fill_document(docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page})
     install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
   endforeach()
 endforeach()
 
-configure_file(packaging/posix/README.md ${PROJECT_BINARY_DIR}/packaging/README.md @ONLY)
+fill_document(packaging/posix/README.md ${PROJECT_BINARY_DIR}/packaging/README.md)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

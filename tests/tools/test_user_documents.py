@@ -2,8 +2,10 @@
 that programs.txt gives: a copy of the project, with a third
 program added by its row and files alone, configures them with every
 program named, each page's SEE ALSO naming the other programs' pages, and
-a program's page in a language's folder named with its `man -L` line; and
-the Windows ZIP's notices name every program."""
+a program's page in a language's folder named with its `man -L` line; a
+placeholder that names nothing stops the configuration, which would
+otherwise leave it empty; and the Windows ZIP's notices name every
+program."""
 
 import pathlib
 import shutil
@@ -103,6 +105,20 @@ class UserDocumentsTest(unittest.TestCase):
             with self.subTest(words=words):
                 self.assertIn(words, " ".join(readme.split()))
         self.assertNotIn("@", readme)
+
+class PlaceholderTest(unittest.TestCase):
+    def test_a_placeholder_that_names_nothing_stops_the_configuration(self):
+        with tempfile.TemporaryDirectory() as folder:
+            build = configured(pathlib.Path(folder))
+            page = pathlib.Path(folder) / "source/docs/man/it/contik.1"
+            page.write_text(page.read_text(encoding="ascii").replace("@SEE_ALSO@", "@SEE_ALSOO@"),
+                            encoding="ascii")
+            run = subprocess.run([program_list.cmake(), str(build)], capture_output=True,
+                                 text=True, check=False)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("docs/man/it/contik.1: @SEE_ALSOO@ names nothing that the configuration "
+                      "fills in", " ".join(run.stderr.split()))
+
 
 class WindowsTextsTest(unittest.TestCase):
     def test_the_notices_name_every_program(self):
