@@ -18,6 +18,7 @@ import tempfile
 import unittest
 
 import program_list
+import test_program_list
 from program_list import Program
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -107,8 +108,11 @@ def configured(folder, *arguments):
     (source / "programs.txt").write_text(rows + MADE_UP_ROW + "\n", encoding="ascii")
     made_up_files(source)
     build = folder / "build"
+    # A package build's flags are the host compiler's, and MinGW's linker
+    # takes none of its -z options.
     run = subprocess.run([program_list.cmake(), "-S", str(source), "-B", str(build),
                           "-DBUILD_TESTING=OFF", *arguments], capture_output=True, text=True,
+                         env=test_program_list.ConfigurationTest.without_build_flags(),
                          check=False)
     if run.returncode != 0:
         raise AssertionError(f"the configuration failed:\n{run.stderr}")
