@@ -4,7 +4,8 @@
 # programs.txt, on Windows at the top of the install with the programs' user
 # guides, the licence and the notices of the statically linked runtimes
 # beside them; elsewhere in CMAKE_INSTALL_BINDIR, with the programs' man
-# pages and the README.
+# pages and the users' README, whose lists of the programs
+# cmake/UserDocuments.cmake fills in.
 # The Debian package is made from debian/ with dpkg-buildpackage, whose own
 # tools compress, strip and add Debian's files; docs/packaging.md tells how.
 #
@@ -16,6 +17,10 @@ if(WIN32)
   install(TARGETS ${programs} RUNTIME DESTINATION .)
   # Notepad before Windows 10 1809 shows a text without CR LF as one line,
   # so every text of the ZIP is written with CR LF, whatever the checkout has.
+  # A text may name every program as @WINDOWS_PROGRAMS@, "tallik.exe and
+  # cuentik.exe", as the runtimes' notices do.
+  list(TRANSFORM programs APPEND .exe OUTPUT_VARIABLE windows_programs)
+  join_as_prose(WINDOWS_PROGRAMS and ${windows_programs})
   set(windows_texts "")
   foreach(program IN LISTS programs)
     list(APPEND windows_texts packaging/windows/${program_${program}_guide})
@@ -25,25 +30,13 @@ if(WIN32)
   foreach(text IN LISTS windows_texts)
     get_filename_component(name ${text} NAME)
     set(crlf_text ${PROJECT_BINARY_DIR}/packaging/${name})
-    configure_file(${text} ${crlf_text} @ONLY NEWLINE_STYLE CRLF)
+    fill_document(${text} ${crlf_text} NEWLINE_STYLE CRLF)
     install(FILES ${crlf_text} DESTINATION .)
   endforeach()
   set(CPACK_SYSTEM_NAME windows-x86_64)
 else()
   install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # docs/man/PAGE.N goes to section N, and docs/man/LANGUAGE/PAGE.N to the
-  # same section of that language.
-  foreach(program IN LISTS programs)
-    foreach(page IN LISTS program_${program}_man_pages)
-      get_filename_component(language ${page} DIRECTORY)
-      string(REGEX REPLACE ".*[.]" "man" section ${page})
-      if(language)
-        set(section ${language}/${section})
-      endif()
-      install(FILES docs/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
-    endforeach()
-  endforeach()
-  install(FILES packaging/posix/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  include(cmake/UserDocuments.cmake)
   if(TALLIK_STATIC)
     # The Linux archive's own README and the licence sit at its top, where
     # whoever unpacks it looks first.
@@ -54,23 +47,9 @@ endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The tallik and cuentik authors")
-# The summary names the programs' languages from programs.txt, each edition's
-# name with a capital ("english;spanish" gives "English and Spanish"), so that
-# a new row needs no word here.
-set(languages "")
-foreach(edition IN LISTS program_editions)
-  string(SUBSTRING ${edition} 0 1 initial)
-  string(SUBSTRING ${edition} 1 -1 rest)
-  string(TOUPPER ${initial} initial)
-  list(APPEND languages ${initial}${rest})
-endforeach()
-list(POP_BACK languages last_language)
-list(JOIN languages ", " languages)
-if(languages)
-  string(APPEND languages " and ")
-endif()
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "seven counting programs behind a one-line menu, in ${languages}${last_language}")
+# The summary names the programs' languages, from programs.txt
+# (cmake/ProgramPhrases.cmake); the Debian package's synopsis is the same.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${product_summary}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
 if(TALLIK_STATIC)

@@ -1,15 +1,15 @@
 # Prints programs.txt as the configuration reads it, for the tools that are
 # not CMake (harness/program_list.py, debian/rules, the check scripts):
 #
-#   cmake [-DSOURCE_DIR=DIR] [-DPRINT=names|product] -P cmake/ProgramList.cmake
+#   cmake [-DSOURCE_DIR=DIR] [-DPRINT=names|product|summary] -P cmake/ProgramList.cmake
 #
 # It reads DIR/programs.txt (the folder above this file's by default) with
 # cmake/Programs.cmake, so a bad row fails here with the message that stops
 # the configuration. It prints, by default, one JSON object:
 #   {"product": NAME, "programs": [{"name": ..., "edition": ..., "language": ...,
 #     "description": ..., "guide": ..., "man_pages": [...]}, ...]}
-# PRINT=names prints the programs' names instead, one a line, and
-# PRINT=product the product's name.
+# PRINT=names prints the programs' names instead, one a line, PRINT=product
+# the product's name, and PRINT=summary the packages' one-line summary.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED SOURCE_DIR)
   get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
@@ -28,6 +28,8 @@ if(PRINT STREQUAL "names")
   list(JOIN programs "\n" text)
 elseif(PRINT STREQUAL "product")
   set(text "${product_name}")
+elseif(PRINT STREQUAL "summary")
+  set(text "${product_summary}")
 elseif(NOT DEFINED PRINT OR PRINT STREQUAL "")
   set(rows "")
   foreach(name IN LISTS programs)
@@ -47,6 +49,6 @@ elseif(NOT DEFINED PRINT OR PRINT STREQUAL "")
   json_string(product "${product_name}")
   set(text "{\"product\": ${product}, \"programs\": [${rows}]}")
 else()
-  message(FATAL_ERROR "ProgramList.cmake: PRINT is names, product or nothing, not ${PRINT}")
+  message(FATAL_ERROR "ProgramList.cmake: PRINT is names, product, summary or nothing, not ${PRINT}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${text}")

@@ -7,7 +7,9 @@
 # names in the list's order; `program_editions`, the editions they link, each
 # once; and for each program NAME, program_NAME_edition,
 # program_NAME_language, program_NAME_description, program_NAME_guide and
-# program_NAME_man_pages (a list of paths under docs/man).
+# program_NAME_man_pages (a list of paths under docs/man); and, from
+# cmake/ProgramPhrases.cmake, `product_summary`, the packages' one-line
+# summary.
 set(programs_file ${PROJECT_SOURCE_DIR}/programs.txt)
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_file})
@@ -31,6 +33,13 @@ function(require_program_file what path)
     bad_program_row("no ${what} ${path}" ${ARGN})
   endif()
 endfunction()
+
+# The longest description that shows whole wherever it is shown: on the man
+# page's NAME line, which `man` sets after a 7-column indent and keeps to 71
+# columns of an 80-column terminal (a longer one wraps, its dash left alone on
+# the first line); the Windows file description, whose Explorer column cuts a
+# longer one short; and within the 80 columns that lintian allows a synopsis.
+set(program_description_limit 71)
 
 file(STRINGS ${programs_file} program_rows ENCODING UTF-8)
 set(product_name "")
@@ -81,6 +90,15 @@ foreach(row IN LISTS program_rows)
   if(NOT program_${name}_language MATCHES "^[0-9A-F][0-9A-F][0-9A-F][0-9A-F]$")
     bad_program_row("a language that is not four hex digits in upper case")
   endif()
+  string(LENGTH "${program_${name}_description}" description_length)
+  if(description_length GREATER program_description_limit)
+    set(limit ${program_description_limit})
+    string(CONCAT where "Shorten it to ${limit} or fewer: it is the program's file description "
+      "in Windows, which Explorer's File description column cuts short, and it reads as a man "
+      "page's NAME line, which holds ${limit} characters at 80 columns; lintian allows a synopsis 80.")
+    bad_program_row("a description of ${description_length} characters, more than the ${limit} that show whole"
+      "${where}")
+  endif()
   separate_arguments(program_${name}_man_pages UNIX_COMMAND "${program_${name}_man_pages}")
   foreach(page IN LISTS program_${name}_man_pages)
     if(NOT page MATCHES "^([A-Za-z_@.]+/)?[a-z0-9_]+[.][1-9]$")
@@ -110,3 +128,4 @@ endif()
 if(product_name STREQUAL "")
   message(FATAL_ERROR "${programs_file}: no product name (a line `product = NAME`)")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ProgramPhrases.cmake)

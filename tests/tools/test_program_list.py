@@ -28,9 +28,23 @@ PRODUCT = "product = tallik, cuentik and contik"
 TALLIK = "tallik  | english    | 0409 | tallik - English edition     | README.txt | tallik.1"
 CUENTIK = "cuentik | spanish    | 0C0A | cuentik - edicion en espanol | LEAME.txt  | cuentik.1 es/cuentik.1"
 CONTIK = "contik  | portuguese | 0816 | contik - edicao em portugues | LEIAME.txt | pt/contik.1"
+# A second English program, and contik as an Italian edition.
+TALLOK = "tallok  | english    | 0809 | tallok - English edition too | README.txt | tallik.1"
+ITALIAN = CONTIK.replace("portuguese", "italian   ")
 
-# Every file that the three rows above name.
+# A description of 98 characters, which no 80 columns show whole, and what
+# the reader says of one longer than the 71 that a man page's NAME line holds.
+LONG_DESCRIPTION = ("contik - sete programas de contagem, edicao em portugues, "
+                    "com um menu de uma linha e nenhuma pausa")
+SHOWN_WHOLE = ("Shorten it to 71 or fewer: it is the program's file description in Windows, "
+               "which Explorer's File description column cuts short, and it reads as a man "
+               "page's NAME line, which holds 71 characters at 80 columns; lintian allows a "
+               "synopsis 80.")
+
+# Every file that the rows above name.
 FILES = [
+    "apps/tallok/main.cpp", "editions/italian.cpp", "apps/resources/tallok.ico",
+    "apps/resources/tallok.icon.txt",
     "apps/tallik/main.cpp", "apps/cuentik/main.cpp", "apps/contik/main.cpp",
     "editions/english.cpp", "editions/spanish.cpp", "editions/portuguese.cpp",
     "apps/resources/tallik.ico", "apps/resources/cuentik.ico", "apps/resources/contik.ico",
@@ -121,17 +135,29 @@ class ReaderTest(RowMessages):
                 self.assertEqual((listing.programs[0].description, listing.product),
                                  (description, product))
 
-    def test_print_gives_the_names_or_the_product_and_fails_on_another(self):
-        root = new_folder(self)
-        made_tree(root, [PRODUCT, TALLIK, CUENTIK, CONTIK])
+    def test_print_gives_the_names_the_product_or_the_summary_and_fails_on_another(self):
+        every = [PRODUCT, TALLIK, CUENTIK, CONTIK]
+        # The summary names each edition's language once, as English lists
+        # them, and counts them when the names would pass lintian's 80.
+        summary = "seven counting programs behind a one-line menu, in "
+        usage = "ProgramList.cmake: PRINT is names, product, summary or nothing, not "
         cases = [
-            ("names", 0, "tallik\ncuentik\ncontik\n", ""),
-            ("product", 0, "tallik, cuentik and contik\n", ""),
-            ("name", 1, "", "ProgramList.cmake: PRINT is names, product or nothing, not name"),
-            ("JSON", 1, "", "ProgramList.cmake: PRINT is names, product or nothing, not JSON"),
+            ("names", every, 0, "tallik\ncuentik\ncontik\n", ""),
+            ("product", every, 0, "tallik, cuentik and contik\n", ""),
+            ("summary", [PRODUCT, CUENTIK], 0, summary + "Spanish\n", ""),
+            ("summary", [PRODUCT, TALLIK, CUENTIK], 0, summary + "English and Spanish\n", ""),
+            ("summary", [PRODUCT, TALLIK, TALLOK, CUENTIK], 0,
+             summary + "English and Spanish\n", ""),
+            ("summary", [PRODUCT, TALLIK, CUENTIK, ITALIAN], 0,
+             summary + "English, Spanish and Italian\n", ""),
+            ("summary", every, 0, summary + "three languages\n", ""),
+            ("name", every, 1, "", usage + "name"),
+            ("JSON", every, 1, "", usage + "JSON"),
         ]
-        for printed, status, output, message in cases:
-            with self.subTest(printed=printed):
+        for printed, lines, status, output, message in cases:
+            with self.subTest(printed=printed, lines=lines):
+                root = new_folder(self)
+                made_tree(root, lines)
                 run = subprocess.run([program_list.cmake(), f"-DSOURCE_DIR={root}",
                                       f"-DPRINT={printed}", "-P", str(program_list.READER)],
                                      capture_output=True, text=True, check=False)
@@ -179,13 +205,25 @@ class ReaderTest(RowMessages):
              "a character that is not 7-bit ASCII, or one of ; [ ] \" \\"),
             (CONTIK.replace("edicao", "[edicao]"),
              "a character that is not 7-bit ASCII, or one of ; [ ] \" \\"),
+            (CONTIK.replace("contik - edicao em portugues", LONG_DESCRIPTION),
+             "a description of 98 characters, more than the 71 that show whole",
+             SHOWN_WHOLE),
+            (CONTIK.replace("contik - edicao em portugues", LONG_DESCRIPTION[:72]),
+             "a description of 72 characters, more than the 71 that show whole",
+             SHOWN_WHOLE),
             ("product = a second name", "a second product name"),
             ("product =", "no product name after ="),
         ]
-        for row, fault in cases:
+        for row, fault, *remedy in cases:
             with self.subTest(row=row):
                 message = self.message_of([PRODUCT, TALLIK, CUENTIK, row])
-                self.assert_names_the_row(message, self.root, fault, row)
+                self.assert_names_the_row(message, self.root, fault, row, *remedy)
+
+    def test_a_description_that_shows_whole_passes(self):
+        root = new_folder(self)
+        made_tree(root, [PRODUCT, CONTIK.replace("contik - edicao em portugues",
+                                                 LONG_DESCRIPTION[:71])])
+        self.assertEqual(program_list.read(root)[0].description, LONG_DESCRIPTION[:71])
 
     def test_a_list_without_a_product_or_a_program(self):
         cases = [
