@@ -205,9 +205,11 @@ class PauseJobFaultsTest(unittest.TestCase):
             for how in ("kill -CONT", "kill %1")])
 
     def test_a_kill_pending_with_a_stop_is_taken_first(self):
-        # A stop and a kill sent right after the continue that ends a
+        # A kill and a stop sent right after the continue that ends a
         # SIGSTOP, so that both are pending when the pause runs again: the
-        # kill ends it, and the job does not sit stopped.
+        # kill ends it, and the job does not sit stopped. The kill goes
+        # first: a pause that ran between the two would otherwise take the
+        # stop, rightly, before the kill came.
         for stop in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
             with self.subTest(signal.Signals(stop).name):
                 job = ForegroundJob(ENGLISH)
@@ -216,8 +218,8 @@ class PauseJobFaultsTest(unittest.TestCase):
                 job.signal(signal.SIGSTOP)
                 self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
                 job.signal(signal.SIGCONT)
-                job.signal(stop)
                 job.signal(signal.SIGTERM)
+                job.signal(stop)
                 self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
 
     def test_a_bare_continue_leaves_the_terminal_as_it_is(self):
