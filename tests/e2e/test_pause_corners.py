@@ -124,11 +124,29 @@ class PauseCornersTest(unittest.TestCase):
         self.assertEqual(terminal.rest_of_screen()[end:], b"\r\n")
         self.assertEqual(terminal.process.stderr.read(), b"")
 
+    def test_a_signal_ends_the_run_while_output_stopped_holds_the_line_end(self):
+        # Ctrl-S comes after the pause found that the newline can go, before
+        # it writes it, and then SIGTERM: the write must not wait for Ctrl-Q
+        # with the signal shut out.
+        terminal = self.at_the_prompt(Terminal(ENGLISH, env=holding_back("write")))
+        terminal.wait_for_single_key()
+        terminal.type(b"q")
+        time.sleep(HELD_SECONDS / 3)
+        terminal.type(b"\x13")
+        terminal.process.send_signal(signal.SIGTERM)
+        try:
+            self.assertEqual(terminal.process.wait(HELD_SECONDS + REPORT_SECONDS),
+                             -signal.SIGTERM)
+        finally:
+            terminal.type(b"\x11")
+        self.assertEqual(terminal.settings(), terminal.settings_before)
+
     def test_a_signal_just_after_the_key_ends_the_run_by_it(self):
         # SIGTERM comes while the pause drops the rest of the input after its
-        # key, or while it puts the terminal back, past its last wait: it
-        # still ends the run, with the terminal put back and the line ended.
-        for call, at in (("tcflush", 1), ("tcsetattr", 2)):
+        # key, while it puts the terminal back, or while it writes the line's
+        # end, past its last wait: it still ends the run, with the terminal
+        # put back and the line ended.
+        for call, at in (("tcflush", 1), ("tcsetattr", 2), ("write", 1)):
             with self.subTest(f"{call} #{at}"):
                 self.check_a_signal_just_after_the_key(holding_back(call, at))
 

@@ -266,15 +266,21 @@ class PauseJobFaultsTest(unittest.TestCase):
                     self.assertEqual(got, shown)
                     time.sleep(0.2)
                     used = cpu_nanoseconds(process.pid)
+                    # The key's end stays open until the run ends: a hang-up
+                    # behind the key would end the pause by itself.
                     if how == "a key":
                         os.write(ours, b"q")
-                    os.close(ours)
+                    else:
+                        os.close(ours)
                     try:
                         self.assertEqual(process.wait(REPORT_SECONDS), 0)
                     except subprocess.TimeoutExpired:
                         spent = (cpu_nanoseconds(process.pid) - used) / 1e9
                         self.fail(f"the pause did not end; it used {spent:.2f} s of processor "
                                   f"time meanwhile")
+                    finally:
+                        if how == "a key":
+                            os.close(ours)
 
     def test_an_ending_signal_after_a_dropped_stop_ends_the_line(self):
         # The run leads its own session, so its stop is dropped; SIGTERM

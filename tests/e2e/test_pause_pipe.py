@@ -4,6 +4,8 @@ other time; one that does not (the Spanish one) never waits. A pipe left
 non-blocking is waited on the same way."""
 
 import os
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -218,6 +220,24 @@ class PauseOnAPipeTest(unittest.TestCase):
                 self.assertEqual(shown,
                                  console.expected_output(edition, [*console.BEFORE_PAUSE, END]))
                 self.assertEqual((result.stderr, result.status), (b"", 0))
+
+    @unittest.skipUnless(console.PLATFORM == "posix", "a file's descriptor, as POSIX reads it")
+    def test_input_from_a_file_ends_the_pause_at_its_end(self):
+        # A file is always readable and never hangs up: only the read's 0
+        # at its end tells the pause that no key will come.
+        for edition in self.editions_that_pause(True):
+            with self.subTest(edition=edition.name), tempfile.TemporaryFile() as answers:
+                answers.write(b"4\n")
+                answers.seek(0)
+                try:
+                    result = subprocess.run(console.command(edition), stdin=answers,
+                                            capture_output=True, timeout=ENDS_WITHIN,
+                                            check=False)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"still waiting {ENDS_WITHIN} s after the end of the file")
+                self.assertEqual(result.stdout,
+                                 console.expected_output(edition, [MENU, 3, 2, 1, END]))
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
 
 
 if __name__ == "__main__":
