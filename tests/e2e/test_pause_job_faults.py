@@ -219,7 +219,10 @@ class PauseJobFaultsTest(unittest.TestCase):
                 self.assertEqual(job.next_report(REPORT_SECONDS), f"stopped {signal.SIGSTOP}")
                 job.signal(signal.SIGCONT)
                 job.signal(signal.SIGTERM)
-                job.signal(stop)
+                try:
+                    job.signal(stop)
+                except ProcessLookupError:
+                    pass  # the kill ended it, and its shell reaped it, first
                 self.assertEqual(job.next_change(), f"ended {-signal.SIGTERM}")
 
     def test_a_bare_continue_leaves_the_terminal_as_it_is(self):
